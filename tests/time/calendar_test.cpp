@@ -1,0 +1,158 @@
+// Calendar records and fractional days of year.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "orv/orv_time.h"
+#include "time_test_util.hpp"
+
+namespace {
+
+Utc utcOf(const CalendarTime &c)
+{
+    return {c.year, c.month, c.day, c.hour, c.minute, c.second};
+}
+
+struct ToSecondsRow {
+    Utc given;  // as given, possibly out of range
+    std::int32_t secs;
+    Utc readBack;
+};
+
+constexpr ToSecondsRow kToSecondsRows[] = {
+    {{1996, 1, 1, 0, 0, 0}, 0, {1996, 1, 1, 0, 0, 0}},
+    {{1997, 6, 30, 23, 59, 60}, 47260800, {1997, 6, 30, 23, 59, 59}},
+    {{1997, 6, 30, 24, 0, 0}, 47260800, {1997, 6, 30, 23, 59, 59}},
+    {{1997, 6, 30, 25, 0, 0}, 47264400, {1997, 7, 1, 0, 59, 59}},
+    {{1997, 7, 1, 0, 0, 0}, 47260801, {1997, 7, 1, 0, 0, 0}},
+    {{1997, 7, 1, 0, 0, -1}, 47260800, {1997, 6, 30, 23, 59, 59}},
+    {{1996, 12, 31, 24, 0, 0}, 31622400, {1997, 1, 1, 0, 0, 0}},
+    {{1997, 7, 0, 0, 0, 0}, 47174400, {1997, 6, 30, 0, 0, 0}},
+    {{1997, 13, 1, 0, 0, 0}, 63158401, {1998, 1, 1, 0, 0, 0}},
+    {{1997, 2, 29, 0, 0, 0}, 36720000, {1997, 3, 1, 0, 0, 0}},
+    {{1997, 8, 25, 0, 0, 0}, 52012801, {1997, 8, 25, 0, 0, 0}},
+};
+
+TEST(CalendarTime, ToSecondsAndBack)
+{
+    for (const auto &row : kToSecondsRows) {
+        SCOPED_TRACE(testing::Message() << row.given);
+        const Utc &g = row.given;
+        const CalendarTime calendar{g.year, g.month, g.day, g.hour, g.minute, g.second};
+        EXPECT_EQ(cvtToSec1996(&calendar), row.secs);
+        EXPECT_EQ(utcOf(calendar), g) << "the record given must not change";
+        EXPECT_EQ(cvtToSec1996_0(g.year, g.month, g.day, g.hour, g.minute, g.second), row.secs);
+        EXPECT_EQ(utcOf(cvtFromSec1996(row.secs)), row.readBack);
+    }
+}
+
+struct FromSecondsRow {
+    std::int32_t secs;
+    Utc calendar;
+    double dayOfYear;
+    std::int32_t year;
+};
+
+const FromSecondsRow kFromSecondsRows[] = {
+    {-1, {1995, 12, 31, 23, 59, 59}, 365 + 86399 / 86400.0, 1995},
+    {0, {1996, 1, 1, 0, 0, 0}, 1.0, 1996},
+    {43200, {1996, 1, 1, 12, 0, 0}, 1.5, 1996},
+    {86399, {1996, 1, 1, 23, 59, 59}, 1 + 86399 / 86400.0, 1996},
+    {47260799, {1997, 6, 30, 23, 59, 59}, 181 + 86399 / 86400.0, 1997},
+    {47260800, {1997, 6, 30, 23, 59, 59}, 182.0, 1997},  // the leap second
+    {47260801, {1997, 7, 1, 0, 0, 0}, 182.0, 1997},
+    {52069705, {1997, 8, 25, 15, 48, 24}, 237 + 56904 / 86400.0, 1997},
+    {63158400, {1997, 12, 31, 23, 59, 59}, 365 + 86399 / 86400.0, 1997},
+    {63158401, {1998, 1, 1, 0, 0, 0}, 1.0, 1998},
+};
+
+TEST(CalendarTime, FromSeconds)
+{
+    for (const auto &row : kFromSecondsRows) {
+        SCOPED_TRACE(row.secs);
+        EXPECT_EQ(utcOf(cvtFromSec1996(row.secs)), row.calendar);
+        const YearDayTime yd = cvtFromSec1996_yd(row.secs);
+        EXPECT_DOUBLE_EQ(yd.dayOfYear, row.dayOfYear);
+        EXPECT_EQ(yd.year, row.year);
+    }
+}
+
+struct YearDayRow {
+    double dayOfYear;
+    std::int32_t year;
+    std::int32_t secs;
+    Utc utc;  // as read back; the leap second reads as 23:59:59
+};
+
+const YearDayRow kYearDayRows[] = {
+    {1.0, 1996, 0, {1996, 1, 1, 0, 0, 0}},
+    {1.5, 1996, 43200, {1996, 1, 1, 12, 0, 0}},
+    {1.9999999, 1996, 86400, {1996, 1, 2, 0, 0, 0}},
+    {0.0, 1997, 31536000, {1996, 12, 31, 0, 0, 0}},
+    {0.5, 1997, 31579200, {1996, 12, 31, 12, 0, 0}},
+    {366.0, 1996, 31536000, {1996, 12, 31, 0, 0, 0}},
+    {367.0, 1996, 31622400, {1997, 1, 1, 0, 0, 0}},
+    {731.0, 1996, 63072001, {1997, 12, 31, 0, 0, 0}},
+    {181.5, 1997, 47217600, {1997, 6, 30, 12, 0, 0}},
+    {181.9999999, 1997, 47260800, {1997, 6, 30, 23, 59, 59}},
+    {182.0, 1997, 47260801, {1997, 7, 1, 0, 0, 0}},
+    {237.0, 1997, 52012801, {1997, 8, 25, 0, 0, 0}},
+    {366.0, 1997, 63158401, {1998, 1, 1, 0, 0, 0}},
+    // Fractions of a second round to the nearest second, halves up.
+    {1.0 + 0.4 / 86400.0, 1998, 63158401, {1998, 1, 1, 0, 0, 0}},
+    {1.0 + 0.6 / 86400.0, 1998, 63158402, {1998, 1, 1, 0, 0, 1}},
+};
+
+TEST(YearDayTime, ToSeconds)
+{
+    for (const auto &row : kYearDayRows) {
+        SCOPED_TRACE(testing::Message() << row.dayOfYear << " of " << row.year);
+        const YearDayTime yd{row.dayOfYear, row.year};
+        EXPECT_EQ(cvtToSec1996_yd(&yd), row.secs);
+        EXPECT_EQ(yd.dayOfYear, row.dayOfYear) << "the record given must not change";
+        EXPECT_EQ(cvtToSec1996_yd_0(row.year, row.dayOfYear), row.secs);
+        EXPECT_EQ(utcOf(cvtFromSec1996(row.secs)), row.utc);
+    }
+}
+
+// Values far outside the defined range give results of the implementer's
+// choosing; they must still stay clear of undefined behaviour (the suite
+// runs under the sanitizers) and of crashes.
+TEST(TimeScale, ExtremeInputsStayDefined)
+{
+    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t ints[] = {lo, lo + 1, -1, 0, 1, hi - 1, hi};
+    for (std::int32_t v : ints) {
+        getDateFromSecondsSince1996(v);
+        getDay1996FromSecondsSince1996(v);
+        getDateFromDay1996(v);
+        cvtFromSec1996(v);
+        cvtFromSec1996_yd(v);
+        for (std::int32_t w : ints) {
+            cvtToSec1996_0(v, w, v, w, v, w);
+            cvtToSec1996_0(w, v, w, v, w, v);
+            std::tm date = tmOf(0, 1, 1, 0, 0, 0);
+            date.tm_year = v;
+            date.tm_mon = w;
+            date.tm_mday = v;
+            date.tm_hour = w;
+            date.tm_min = v;
+            date.tm_sec = w;
+            getSecondsSince1996FromDate(&date);
+        }
+    }
+    const double days[] = {std::nan(""), std::numeric_limits<double>::infinity(),
+                           -std::numeric_limits<double>::infinity(), 1e300, -1e300,
+                           2147483648.0, -2147483649.0, -0.5, -366.25, 99999.999};
+    for (double d : days) {
+        for (std::int32_t y : ints) {
+            cvtToSec1996_yd_0(y, d);
+        }
+    }
+    SUCCEED();
+}
+
+}  // namespace

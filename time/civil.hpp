@@ -1,0 +1,120 @@
+// Plain UTC calendar arithmetic shared by the time conversions.
+//
+// The conversions work on a linear count of UTC seconds since 1970-01-01
+// 00:00:00 without leap seconds (the count the C library's calendar calls
+// use), then apply the leap-second table themselves. Nothing here makes a
+// system call, reads the time zone or allocates.
+#ifndef ORV_TIME_CIVIL_HPP
+#define ORV_TIME_CIVIL_HPP
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+
+namespace orv::civil {
+
+// Seconds from 1970-01-01 00:00:00 to 1996-01-01 00:00:00 (no leap seconds).
+inline constexpr std::int64_t kUnixSecondsAt1996 = 820454400;
+inline constexpr std::int64_t kSecondsPerDay = 86400;
+// Days in a 400-year Gregorian cycle.
+inline constexpr std::int64_t kDaysPer400Years = 146097;
+
+constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+{
+    const std::int64_t q = a / b;
+    return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+
+constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b)
+{
+    return a - floorDiv(a, b) * b;
+}
+
+// Signed 32-bit sum with two's-complement wrap-around, free of overflow.
+constexpr std::int32_t wrapAdd(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+constexpr std::int32_t wrapSub(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+
+constexpr std::int32_t wrapMul(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+// Truncation toward zero to a signed 32-bit integer. Values beyond the
+// 32-bit range saturate and NaN gives 0, so no conversion is ever out of
+// range.
+constexpr std::int32_t truncToInt32(double v)
+{
+    if (!(v == v)) {
+        return 0;
+    }
+    if (v >= 2147483648.0) {
+        return INT32_MAX;
+    }
+    if (v <= -2147483649.0) {
+        return INT32_MIN;
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+// Days from 1970-01-01 to the first day of month `month0` (0-based, any
+// value: it carries into the year as mktime does) of `year`. The year is
+// brought into 2000..2399 by whole 400-year cycles first, so any year the
+// broken-down record can hold stays inside the range of std::chrono::year.
+constexpr std::int64_t daysToMonthStart(std::int64_t year, std::int64_t month0)
+{
+    using namespace std::chrono;
+    const std::int64_t y = year + floorDiv(month0, 12);
+    const auto m = static_cast<unsigned>(floorMod(month0, 12)) + 1;
+    const std::int64_t cycles = floorDiv(y - 2000, 400);
+    const auto inCycle = static_cast<int>(y - cycles * 400);
+    const sys_days first{year_month_day{std::chrono::year{inCycle}, month{m}, day{1}}};
+    return first.time_since_epoch().count() + cycles * kDaysPer400Years;
+}
+
+// Linear UTC seconds since 1970 of a broken-down time whose fields may lie
+// outside their ranges: each field carries into the next larger one, as
+// mktime normalises them. Only year, month, day of month, hour, minute and
+// second are read.
+inline std::int64_t linearSeconds(const std::tm &t)
+{
+    const std::int64_t days = daysToMonthStart(std::int64_t{t.tm_year} + 1900, t.tm_mon)
+                              + (std::int64_t{t.tm_mday} - 1);
+    return days * kSecondsPerDay + std::int64_t{t.tm_hour} * 3600
+           + std::int64_t{t.tm_min} * 60 + std::int64_t{t.tm_sec};
+}
+
+// Fills every field of `out` with the UTC time `unixSeconds` seconds after
+// 1970-01-01 00:00:00 (no leap seconds): weekday, day of year, daylight
+// flag 0 and any platform extras zeroed. The value must lie within a few
+// thousand years of 1970, which every 32-bit epoch second does.
+inline void breakDown(std::int64_t unixSeconds, std::tm &out)
+{
+    using namespace std::chrono;
+    const std::int64_t dayCount = floorDiv(unixSeconds, kSecondsPerDay);
+    const std::int64_t secondOfDay = unixSeconds - dayCount * kSecondsPerDay;
+    const sys_days date{days{dayCount}};
+    const year_month_day ymd{date};
+    const sys_days jan1{ymd.year() / January / 1};
+
+    out = std::tm{};
+    out.tm_sec = static_cast<int>(secondOfDay % 60);
+    out.tm_min = static_cast<int>(secondOfDay / 60 % 60);
+    out.tm_hour = static_cast<int>(secondOfDay / 3600);
+    out.tm_mday = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    out.tm_mon = static_cast<int>(static_cast<unsigned>(ymd.month())) - 1;
+    out.tm_year = static_cast<int>(ymd.year()) - 1900;
+    out.tm_wday = static_cast<int>(weekday{date}.c_encoding());
+    out.tm_yday = static_cast<int>((date - jan1).count());
+    out.tm_isdst = 0;
+}
+
+}  // namespace orv::civil
+
+#endif

@@ -1,0 +1,403 @@
+// Module hdf_aosr: attitude/orbit records (attorb_entry) in an HDF4
+// ancillary file.
+//
+// A file holds the Vgroup "VG_attorb_entry" (class "VG_AOSR") with a
+// data-description annotation, the Vdata "attorb_entry" of packed 650-byte
+// records, and the dataset "attorb_entry_pri2bdy" (float64, unlimited x 3 x
+// 3) whose row n is the matrix of record n. The caller opens the file and
+// starts the HDF4 interfaces; this module attaches one file's structures at
+// a time and reports every failure through print_aosr_error.
+
+#include "orv/hdf_aosr.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "hdf.h"
+#include "mfhdf.h"
+
+#include "hdf_fields.hpp"
+
+using orv::ancillary::get_packed;
+using orv::ancillary::put_packed;
+using orv::ancillary::VdataField;
+
+// Public state.
+int32_t vgrp_id_aosr = 0;
+char Vgrp_descrp_attorb_entry[AOSR_DESCRIPTION_SIZE];
+
+namespace {
+
+// Private state: the attached structures and the record positions.
+int32 vdata_id_aosr = 0;
+int32 sds_id_aosr1 = 0;
+int32 sds_index1 = 0;
+int32 recnum_wr = 0;    // dataset row of the next write
+int32 last_recnum = -1; // record read last
+
+constexpr const char *kVgroupName = "VG_attorb_entry";
+constexpr const char *kVgroupClass = "VG_AOSR";
+constexpr const char *kVdataName = "attorb_entry";
+constexpr const char *kDatasetName = "attorb_entry_pri2bdy";
+constexpr const char *kFieldList =
+    "sctime, istp_time, UT_time, state, att_J2GCI, att_RTN, att_GSE, att_GSM, "
+    "att_HSEb, att_HSEa, att_HS, spin_J2GCI, spin_RTN, spin_GSE, spin_GSM, "
+    "spin_HSEb, spin_HSEa, spin_HS, pos_J2GCI, pos_GSE, pos_GSM, pos_HSEb, "
+    "pos_HSEa, pos_HS, vel_J2GCI, vel_GSE, vel_GSM, vel_HSEb, vel_HSEa, vel_HS";
+
+static_assert(sizeof(int32) == sizeof(int32_t));
+static_assert(sizeof(double) == 8 && sizeof(float64) == 8);
+
+// The 26 float64 triples in record order, vector k packed at 26 + 24k.
+struct VectorMember {
+    const char *name;
+    double (attorb_entry::*member)[3];
+};
+constexpr std::array<VectorMember, ATTORB_VECTOR_COUNT> kVectors{{
+    {"att_J2GCI", &attorb_entry::att_J2GCI},   {"att_RTN", &attorb_entry::att_RTN},
+    {"att_GSE", &attorb_entry::att_GSE},       {"att_GSM", &attorb_entry::att_GSM},
+    {"att_HSEb", &attorb_entry::att_HSEb},     {"att_HSEa", &attorb_entry::att_HSEa},
+    {"att_HS", &attorb_entry::att_HS},         {"spin_J2GCI", &attorb_entry::spin_J2GCI},
+    {"spin_RTN", &attorb_entry::spin_RTN},     {"spin_GSE", &attorb_entry::spin_GSE},
+    {"spin_GSM", &attorb_entry::spin_GSM},     {"spin_HSEb", &attorb_entry::spin_HSEb},
+    {"spin_HSEa", &attorb_entry::spin_HSEa},   {"spin_HS", &attorb_entry::spin_HS},
+    {"pos_J2GCI", &attorb_entry::pos_J2GCI},   {"pos_GSE", &attorb_entry::pos_GSE},
+    {"pos_GSM", &attorb_entry::pos_GSM},       {"pos_HSEb", &attorb_entry::pos_HSEb},
+    {"pos_HSEa", &attorb_entry::pos_HSEa},     {"pos_HS", &attorb_entry::pos_HS},
+    {"vel_J2GCI", &attorb_entry::vel_J2GCI},   {"vel_GSE", &attorb_entry::vel_GSE},
+    {"vel_GSM", &attorb_entry::vel_GSM},       {"vel_HSEb", &attorb_entry::vel_HSEb},
+    {"vel_HSEa", &attorb_entry::vel_HSEa},     {"vel_HS", &attorb_entry::vel_HS},
+}};
+constexpr std::size_t kVectorSize = 3 * sizeof(double);
+
+constexpr std::size_t kFieldCount = 4 + ATTORB_VECTOR_COUNT;
+
+// The Vdata fields in definition order, with the packed layout.
+constexpr std::array<VdataField, kFieldCount> make_fields() {
+    std::array<VdataField, kFieldCount> f{{
+        {"sctime", DFNT_UINT32, 1, AOSR_PACKED_SCTIME},
+        {"istp_time", DFNT_INT32, 2, AOSR_PACKED_ISTP_TIME},
+        {"UT_time", DFNT_CHAR8, 13, AOSR_PACKED_UT_TIME},
+        {"state", DFNT_UINT8, 1, AOSR_PACKED_STATE},
+    }};
+    for (std::size_t k = 0; k < ATTORB_VECTOR_COUNT; ++k)
+        f[4 + k] = {kVectors[k].name, DFNT_FLOAT64, 3, AOSR_PACKED_VECTORS + kVectorSize * k};
+    return f;
+}
+constexpr std::array<VdataField, kFieldCount> kFields = make_fields();
+
+static_assert(AOSR_PACKED_ISTP_TIME == AOSR_PACKED_SCTIME + sizeof(uint32_t));
+static_assert(AOSR_PACKED_UT_TIME == AOSR_PACKED_ISTP_TIME + 2 * sizeof(int32_t));
+static_assert(AOSR_PACKED_STATE == AOSR_PACKED_UT_TIME + 13);
+static_assert(AOSR_PACKED_VECTORS == AOSR_PACKED_STATE + 1);
+static_assert(AOSR_PACKED_SIZE == AOSR_PACKED_VECTORS + ATTORB_VECTOR_COUNT * kVectorSize);
+static_assert(sizeof(attorb_entry::UT_time) == 13);
+static_assert(sizeof(attorb_entry::istp_time) == 8);
+static_assert(sizeof(attorb_entry::pri2bdy) == 9 * sizeof(double));
+
+using Packed = std::array<unsigned char, AOSR_PACKED_SIZE>;
+
+// The description text of the attitude/orbit record, piece by piece.
+constexpr std::array<const char *, 49> kDescriptionPieces{{
+    "The file 'aosr' is shown below, it was used to create the data in the Vgroup named "
+    "'VG_attorb_entry'.\n\n",
+    "/* $Id: hdf_aosr,v 1.2 1998/02/19 23:57:42 vqn Exp $ */\n",
+    "\n",
+    "#include \"hdfi\"\n",
+    "\n",
+    "struct attorb_entry {\n",
+    "    uint32   sctime;      /* time of measurement in S/C clock ticks */\n",
+    "\n",
+    "    int32    istp_time[2]; /* time of measurement in ISTP format */\n",
+    "                           /* YEARDOY,millsecond_of_day */\n",
+    "\n",
+    "    char8    UT_time[13];  /* UT time */\n",
+    "\n",
+    "    /* attitude */\n",
+    "    float64  pri2bdy[3][3];    /* Primary to body rotation matrix */\n",
+    "    uint8    state;    /* state status.  {Beg/end}_{pass/manuever} */\n",
+    "\t\t       /* 1 = BP, 2= EP, 3= BM, 4=EM, other=error */\n",
+    "    float64  att_J2GCI[3]; /* attitude direction cosines in J2000 */\n",
+    "    float64  att_RTN[3]; /* attitude direction cosines in RTN */\n",
+    "    float64  att_GSE[3]; /* attitude direction cosines in GSE */\n",
+    "    float64  att_GSM[3]; /* attitude direction cosines in GSM */\n",
+    "    float64  att_HSEb[3]; /* attitude direction cosines in HSEb */\n",
+    "    float64  att_HSEa[3]; /* attitude direction cosines in HSEb */\n",
+    "    float64  att_HS[3]; /* attitude direction cosines in HS */\n",
+    "\n",
+    "    float64  spin_J2GCI[3]; /* spin rate vector in J2000, rad/sec */\n",
+    "    float64  spin_RTN[3]; /* spin rate vector in RTN, rad/sec */\n",
+    "    float64  spin_GSE[3]; /* spin rate vector in GSE, rad/sec */\n",
+    "    float64  spin_GSM[3]; /* spin rate vector in GSM, rad/sec */\n",
+    "    float64  spin_HSEb[3]; /* spin rate vector in HSEb, rad/sec */\n",
+    "    float64  spin_HSEa[3]; /* spin rate vector in HSEb, rad/sec */\n",
+    "    float64  spin_HS[3]; /* spin rate vector in HS, rad/sec */\n",
+    "\n",
+    "    /* orbit */\n",
+    "    float64  pos_J2GCI[3]; /* S/C position in J2000, km */\n",
+    "    float64  pos_GSE[3]; /* S/C position in GSE, km */\n",
+    "    float64  pos_GSM[3]; /* S/C position in GSM, km */\n",
+    "    float64  pos_HSEb[3]; /* S/C position in HSEb, km */\n",
+    "    float64  pos_HSEa[3]; /* S/C position in HSEb, km */\n",
+    "    float64  pos_HS[3]; /* S/C position in HS, km */\n",
+    "\n",
+    "    float64  vel_J2GCI[3]; /* S/C velocity in J2000, km/s */\n",
+    "    float64  vel_GSE[3]; /* S/C velocity in GSE, km/s */\n",
+    "    float64  vel_GSM[3]; /* S/C velocity in GSM, km/s */\n",
+    "    float64  vel_HSEb[3]; /* S/C velocity in HSEb, km/s */\n",
+    "    float64  vel_HSEa[3]; /* S/C velocity in HSEb, km/s */\n",
+    "    float64  vel_HS[3]; /* S/C velocity in HS, km/s */\n",
+    "};\n",
+    "\n",
+}};
+
+// The matrix slab of one record: row n of the dataset.
+struct Slab {
+    int32 start[3];
+    int32 edges[3];
+};
+Slab matrix_slab(int32 recnum) { return {{recnum, 0, 0}, {1, 3, 3}}; }
+
+}  // namespace
+
+void print_aosr_error(const char *message) {
+    std::fprintf(stderr, "\nERROR in  hdf_aosr -> %s\n", message);
+    HEprint(stderr, 0);
+}
+
+void pack_aosr(unsigned char *packed, const attorb_entry *record) {
+    put_packed(packed, AOSR_PACKED_SCTIME, &record->sctime, sizeof record->sctime);
+    put_packed(packed, AOSR_PACKED_ISTP_TIME, record->istp_time, sizeof record->istp_time);
+    put_packed(packed, AOSR_PACKED_UT_TIME, record->UT_time, sizeof record->UT_time);
+    put_packed(packed, AOSR_PACKED_STATE, &record->state, sizeof record->state);
+    for (std::size_t k = 0; k < kVectors.size(); ++k)
+        put_packed(packed, kFields[4 + k].packed_offset, record->*kVectors[k].member,
+                   kVectorSize);
+}
+
+void unpack_aosr(const unsigned char *packed, attorb_entry *record) {
+    get_packed(packed, AOSR_PACKED_SCTIME, &record->sctime, sizeof record->sctime);
+    get_packed(packed, AOSR_PACKED_ISTP_TIME, record->istp_time, sizeof record->istp_time);
+    get_packed(packed, AOSR_PACKED_UT_TIME, record->UT_time, sizeof record->UT_time);
+    get_packed(packed, AOSR_PACKED_STATE, &record->state, sizeof record->state);
+    for (std::size_t k = 0; k < kVectors.size(); ++k)
+        get_packed(packed, kFields[4 + k].packed_offset, record->*kVectors[k].member,
+                   kVectorSize);
+}
+
+int32_t get_vgrp_id_aosr(void) { return vgrp_id_aosr; }
+
+int32_t wr_Vgrp_desc_aosr(char *buffer) {
+    for (const char *piece : kDescriptionPieces)
+        std::strcat(buffer, piece);
+    return 0;
+}
+
+int32_t init_cr_aosr(int32_t file_id, int32_t sd_id, int32_t an_id, const char *vdata_class) {
+    int32_t result = 0;
+    // Every step runs whatever the steps before gave: a tested failure sets
+    // the result, a reported one only prints.
+    auto tested = [&result](bool failed, const char *message) {
+        if (failed) {
+            print_aosr_error(message);
+            result = -1;
+        }
+    };
+    auto reported = [](bool failed, const char *message) {
+        if (failed) print_aosr_error(message);
+    };
+
+    recnum_wr = 0;  // a fresh Vdata and dataset fill from record 0
+
+    vgrp_id_aosr = Vattach(file_id, -1, "w");
+    tested(vgrp_id_aosr == -1, "init_cr_aosr -> Vattach: Couldn't create Vgroup");
+    Vsetname(vgrp_id_aosr, kVgroupName);
+    Vsetclass(vgrp_id_aosr, kVgroupClass);
+    const int32 vgroup_ref = Vfind(file_id, kVgroupName);
+    tested(vgroup_ref == 0 || vgroup_ref == -1,
+           "init_cr_aosr -> Vfind: Couldn't get Vgrp reference");
+
+    std::memset(Vgrp_descrp_attorb_entry, 0, sizeof Vgrp_descrp_attorb_entry);
+    wr_Vgrp_desc_aosr(Vgrp_descrp_attorb_entry);
+    const int32 ann_id = ANcreate(an_id, DFTAG_VG, static_cast<uint16>(vgroup_ref), AN_DATA_DESC);
+    tested(ann_id == -1, "init_cr_aosr -> ANcreate: Can't create Vgrp description");
+    tested(ANwriteann(ann_id, Vgrp_descrp_attorb_entry, AOSR_DESCRIPTION_SIZE) == -1,
+           "init_cr_aosr -> ANwriteann: Can't write Vgrp description");
+    ANendaccess(ann_id);
+
+    vdata_id_aosr = VSattach(file_id, -1, "w");
+    tested(vdata_id_aosr == -1, "init_cr_aosr -> VSattach: Couldn't attach to Vdata");
+    VSsetname(vdata_id_aosr, kVdataName);
+    VSsetclass(vdata_id_aosr, vdata_class);
+    tested(Vinsert(vgrp_id_aosr, vdata_id_aosr) == -1,
+           "init_cr_aosr -> Vinsert: Couldn't insert Vdata into Vgroup");
+    for (const VdataField &field : kFields) {
+        if (VSfdefine(vdata_id_aosr, field.name, field.number_type, field.order) != 0) {
+            char message[96];
+            std::snprintf(message, sizeof message,
+                          "init_cr_aosr -> VSfdefine: Couldn't define %s", field.name);
+            tested(true, message);
+        }
+    }
+    tested(VSsetfields(vdata_id_aosr, kFieldList) != 0,
+           "init_cr_aosr -> VSsetfields: Couldn't set fields");
+
+    int32 dims[3] = {SD_UNLIMITED, 3, 3};
+    sds_id_aosr1 = SDcreate(sd_id, kDatasetName, DFNT_FLOAT64, 3, dims);
+    reported(sds_id_aosr1 == -1, "init_cr_aosr -> SDcreate: Couldn't create attorb_entry_pri2bdy");
+    const int32 sds_ref = SDidtoref(sds_id_aosr1);
+    reported(sds_ref == -1, "init_cr_aosr -> SDidtoref: Couldn't get ref for attorb_entry_pri2bdy");
+    reported(Vaddtagref(vgrp_id_aosr, DFTAG_NDG, sds_ref) == -1,
+             "init_cr_aosr -> Vaddtagref: Couldn't add SDS attorb_entry_pri2bdy to Vgrp");
+    return result;
+}
+
+int32_t init_wr_aosr(int32_t file_id, int32_t sd_id, int32_t an_id, const char *vdata_class) {
+    return init_cr_aosr(file_id, sd_id, an_id, vdata_class);
+}
+
+int32_t write_aosr(attorb_entry *record, int32_t recnum) {
+    int32_t result = 0;
+    Packed packed{};
+    pack_aosr(packed.data(), record);
+
+    if (recnum != -1) {
+        recnum_wr = recnum;
+        if (VSseek(vdata_id_aosr, recnum) == -1) {
+            print_aosr_error("write_aosr -> VSseek: error.");
+            result = -1;
+        }
+    }
+    if (VSwrite(vdata_id_aosr, packed.data(), 1, FULL_INTERLACE) == -1) {
+        print_aosr_error("write_aosr -> VSwrite: Couldn't write data.");
+        result = -1;
+    }
+    Slab slab = matrix_slab(recnum_wr);
+    const intn written = SDwritedata(sds_id_aosr1, slab.start, nullptr, slab.edges, record->pri2bdy);
+    // The row advances whether or not the matrix was written.
+    recnum_wr = static_cast<int32>(static_cast<uint32_t>(recnum_wr) + 1u);
+    if (written == -1) {
+        print_aosr_error("write_aosr -> SDwritedata: Problem writing pri2bdy data.");
+        result = -1;
+    }
+    std::memset(record, 0, sizeof *record);
+    return result;
+}
+
+void close_wr_aosr(void) {
+    VSdetach(vdata_id_aosr);
+    Vdetach(vgrp_id_aosr);
+    SDendaccess(sds_id_aosr1);
+}
+
+int32_t init_acc_aosr(int32_t file_id, int32_t sd_id, const char *access) {
+    last_recnum = -1;  // a fresh attachment reads on from record 0
+
+    sds_index1 = SDnametoindex(sd_id, kDatasetName);
+    if (sds_index1 == -1)
+        print_aosr_error("init_acc_aosr -> SDnametoindex: Couldn't find attorb_entry_pri2bdy");
+    sds_id_aosr1 = SDselect(sd_id, sds_index1);
+    if (sds_id_aosr1 == -1) print_aosr_error("init_acc_aosr -> SDselect: Couldn't select sds_index1");
+
+    const int32 vdata_ref = VSfind(file_id, kVdataName);
+    if (vdata_ref <= 0) {
+        print_aosr_error("init_acc_aosr -> VSfind: Found no vdata of specified type.");
+        return 0;
+    }
+    vdata_id_aosr = VSattach(file_id, vdata_ref, access);
+    if (vdata_id_aosr == -1) {
+        print_aosr_error("init_acc_aosr -> VSattach: Couldn't attach to hdf file.");
+        return -1;
+    }
+    int32 count = 0;
+    if (VSinquire(vdata_id_aosr, &count, nullptr, nullptr, nullptr, nullptr) == FAIL) {
+        print_aosr_error("init_acc_aosr -> VSinquire: Couldn't get number of records.");
+        return -1;
+    }
+    if (count == 0) return 0;
+    if (VSsetfields(vdata_id_aosr, kFieldList) != 0) {
+        print_aosr_error("init_acc_aosr -> VSsetfields: Unable to set fields.");
+        return -1;
+    }
+    return count;
+}
+
+int32_t init_rd_aosr(int32_t file_id, int32_t sd_id, const char *access) {
+    return init_acc_aosr(file_id, sd_id, access);
+}
+
+int32_t read_aosr(attorb_entry *record, int32_t recnum) {
+    int32_t result = 0;
+    const int32 next = static_cast<int32>(static_cast<uint32_t>(last_recnum) + 1u);
+    if (recnum == -1) recnum = next;
+
+    int32 count = 0;
+    if (VSinquire(vdata_id_aosr, &count, nullptr, nullptr, nullptr, nullptr) == FAIL) {
+        print_aosr_error("read_aosr -> VSinquire: Couldn't get number of records.");
+        return -1;
+    }
+    if (recnum >= count) return -1;
+
+    // Reading on from the record read last needs no seek.
+    if (recnum != next && VSseek(vdata_id_aosr, recnum) == -1) {
+        print_aosr_error("read_aosr -> VSseek unsuccessful");
+        result = -1;
+    }
+    last_recnum = recnum;
+
+    Slab slab = matrix_slab(recnum);
+    if (SDreaddata(sds_id_aosr1, slab.start, nullptr, slab.edges, record->pri2bdy) == -1) {
+        print_aosr_error("read_aosr -> SDreaddata: Couldn't read pri2bdy");
+        result = -1;
+    }
+    Packed packed{};
+    if (VSread(vdata_id_aosr, packed.data(), 1, FULL_INTERLACE) == -1) {
+        print_aosr_error("read_aosr -> VSread: Couldn't read data.");
+        result = -1;
+    } else {
+        unpack_aosr(packed.data(), record);
+    }
+    return result;
+}
+
+void close_rd_aosr(void) {
+    VSdetach(vdata_id_aosr);
+    SDendaccess(sds_id_aosr1);
+}
+
+char *rd_Vgrp_desc_aosr(int32_t file_id, int32_t an_id) {
+    const int32 vgroup_ref = Vfind(file_id, kVgroupName);
+    if (vgroup_ref == 0 || vgroup_ref == -1)
+        print_aosr_error("rd_Vgrp_aosr -> Vfind: Couldn't get Vgrp reference.");
+
+    const intn numann = ANnumann(an_id, AN_DATA_DESC, DFTAG_VG, static_cast<uint16>(vgroup_ref));
+    if (numann == -1) print_aosr_error("rd_Vgrp_aosr -> ANnumann: Couldn't get number of annotations.");
+    std::printf("1numann= %d \n", numann);
+
+    std::vector<int32> list;
+    intn listed = 0;
+    if (numann > 0) {
+        list.resize(static_cast<std::size_t>(numann));
+        listed = ANannlist(an_id, AN_DATA_DESC, DFTAG_VG, static_cast<uint16>(vgroup_ref),
+                           list.data());
+        if (listed == -1) print_aosr_error("rd_Vgrp_aosr -> ANannlist: Couldn't");
+    }
+    std::printf("2numann= %d \n", listed);
+
+    // The Vgroup's last data description is the one read.
+    const int32 ann_id = listed > 0 ? list[static_cast<std::size_t>(listed) - 1] : FAIL;
+    std::memset(Vgrp_descrp_attorb_entry, 0, sizeof Vgrp_descrp_attorb_entry);
+    if (ann_id != FAIL &&
+        ANreadann(ann_id, Vgrp_descrp_attorb_entry, AOSR_DESCRIPTION_SIZE) == -1)
+        print_aosr_error("rd_Vgrp_aosr -> ANreadann: Couldn't");
+    std::printf("AN: %.*s\n",
+                static_cast<int>(strnlen(Vgrp_descrp_attorb_entry, sizeof Vgrp_descrp_attorb_entry)),
+                Vgrp_descrp_attorb_entry);
+
+    if (ann_id != FAIL) ANendaccess(ann_id);
+    ANend(an_id);
+    return Vgrp_descrp_attorb_entry;
+}

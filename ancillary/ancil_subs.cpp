@@ -1,5 +1,6 @@
-// Module ancil_subs: the in-memory ancillary tables, their loader and the
-// spacecraft clock conversion.
+// Module ancil_subs: the in-memory ancillary tables, their loader, the
+// spacecraft clock conversion, attitude and orbit interpolation, and text
+// dumps of the tables.
 //
 // The loader reads every attitude/orbit record and every clock-correlation
 // record of the ancillary HDF4 file once per process, through the record
@@ -9,9 +10,12 @@
 
 #include "orv/ancil_subs.h"
 
+#include <cmath>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "hdf.h"
 #include "mfhdf.h"
@@ -130,3 +134,309 @@ double SCclock_to_ORVepoch(double sc_clock) {
 
 // Seconds since the spacecraft clock's epoch; no fit is applied.
 double ORVepoch_to_SCclock(double epoch_seconds) { return epoch_seconds - ORV_SC_EPOCH_SECONDS; }
+
+// ---------------------------------------------------------------------------
+// Attitude and orbit interpolation
+// ---------------------------------------------------------------------------
+
+namespace {
+
+using Vector = double[3];
+using VectorMember = Vector attorb_entry::*;
+
+// The 26 vectors of an attitude/orbit record, in record order.
+constexpr VectorMember kVectors[ATTORB_VECTOR_COUNT] = {
+    &attorb_entry::att_J2GCI,  &attorb_entry::att_RTN,   &attorb_entry::att_GSE,
+    &attorb_entry::att_GSM,    &attorb_entry::att_HSEb,  &attorb_entry::att_HSEa,
+    &attorb_entry::att_HS,     &attorb_entry::spin_J2GCI, &attorb_entry::spin_RTN,
+    &attorb_entry::spin_GSE,   &attorb_entry::spin_GSM,  &attorb_entry::spin_HSEb,
+    &attorb_entry::spin_HSEa,  &attorb_entry::spin_HS,   &attorb_entry::pos_J2GCI,
+    &attorb_entry::pos_GSE,    &attorb_entry::pos_GSM,   &attorb_entry::pos_HSEb,
+    &attorb_entry::pos_HSEa,   &attorb_entry::pos_HS,    &attorb_entry::vel_J2GCI,
+    &attorb_entry::vel_GSE,    &attorb_entry::vel_GSM,   &attorb_entry::vel_HSEb,
+    &attorb_entry::vel_HSEa,   &attorb_entry::vel_HS,
+};
+
+// How an interpolated whole record gets each vector.
+enum class VectorRule : std::uint8_t { zero, interpolate, normalise };
+
+constexpr VectorRule kVectorRules[ATTORB_VECTOR_COUNT] = {
+    // att_J2GCI, att_RTN, att_GSE, att_GSM, att_HSEb, att_HSEa, att_HS
+    VectorRule::normalise, VectorRule::normalise, VectorRule::normalise, VectorRule::normalise,
+    VectorRule::normalise, VectorRule::zero, VectorRule::normalise,
+    // spin_J2GCI, spin_RTN, spin_GSE, spin_GSM, spin_HSEb, spin_HSEa, spin_HS
+    VectorRule::interpolate, VectorRule::interpolate, VectorRule::interpolate,
+    VectorRule::interpolate, VectorRule::zero, VectorRule::zero, VectorRule::zero,
+    // pos_J2GCI, pos_GSE, pos_GSM, pos_HSEb, pos_HSEa, pos_HS
+    VectorRule::interpolate, VectorRule::interpolate, VectorRule::interpolate,
+    VectorRule::interpolate, VectorRule::zero, VectorRule::interpolate,
+    // vel_J2GCI, vel_GSE, vel_GSM, vel_HSEb, vel_HSEa, vel_HS
+    VectorRule::interpolate, VectorRule::interpolate, VectorRule::interpolate,
+    VectorRule::interpolate, VectorRule::zero, VectorRule::interpolate,
+};
+
+constexpr std::uint8_t kBeginManeuver = 3;
+constexpr std::uint8_t kEndManeuver = 4;
+
+// Where a reading falls in the attitude/orbit table.
+struct Bracket {
+    enum Kind { outside, hit, between } kind;
+    int32_t later;  // the record found (for outside: the record whose value is given)
+};
+
+// Takes the records in table order and stops at the first whose clock time
+// is not below the reading; relies on no order of the table. Clock times are
+// unsigned and compare through their exact double values.
+Bracket findBracket(double reading) {
+    if (reading < static_cast<double>(ao[0].sctime)) return {Bracket::outside, 0};
+    for (int32_t i = 0; i < num_rec_aosr; ++i) {
+        const double t = static_cast<double>(ao[i].sctime);
+        if (t >= reading) return {t == reading ? Bracket::hit : Bracket::between, i};
+    }
+    // Past the last record, or not a number.
+    return {Bracket::outside, num_rec_aosr - 1};
+}
+
+// 1 inside a maneuver (the earlier record begins one and the later ends it),
+// else 0; the first record of the table has no earlier record.
+int32_t maneuverTest(int32_t later) {
+    if (later == 0) return 0;
+    return ao[later - 1].state == kBeginManeuver && ao[later].state == kEndManeuver ? 1 : 0;
+}
+
+// Weight of the earlier record for a reading strictly between the two.
+double earlierWeight(int32_t later, double reading) {
+    const double span = static_cast<double>(ao[later].sctime - ao[later - 1].sctime);
+    return (static_cast<double>(ao[later].sctime) - reading) / span;
+}
+
+void interpolateVector(const Vector &earlier, const Vector &later, double w, Vector &out) {
+    for (int k = 0; k < 3; ++k) out[k] = w * earlier[k] + (1.0 - w) * later[k];
+}
+
+// Scales a vector to unit length; a zero vector becomes not-a-number.
+void normaliseVector(Vector &v) {
+    const double length = std::sqrt((std::pow(v[0], 2.0) + std::pow(v[1], 2.0)) + std::pow(v[2], 2.0));
+    for (int k = 0; k < 3; ++k) v[k] = v[k] / length;
+}
+
+void toSingle(const Vector &v, float out[3]) {
+    for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(v[k]);
+}
+
+bool tablesLoaded() { return ao != nullptr && num_rec_aosr > 0; }
+
+// One vector of the table at a reading. Outside the table the end record's
+// value is given with -1. For an attitude vector, a later record whose first
+// element is zero carries no attitude (-1), an interpolated vector is scaled
+// to unit length, and an inside result reports the maneuver test; position
+// and velocity report 0.
+int32_t vectorAt(double reading, VectorMember member, bool attitude, float out[3]) {
+    const Bracket b = findBracket(reading);
+    const attorb_entry &later = ao[b.later];
+    if (b.kind == Bracket::outside) {
+        toSingle(later.*member, out);
+        return -1;
+    }
+    if (attitude && (later.*member)[0] == 0.0) {  // no attitude in this record
+        toSingle(later.*member, out);
+        return -1;
+    }
+    const int32_t result = attitude ? maneuverTest(b.later) : 0;
+    if (b.kind == Bracket::hit) {
+        toSingle(later.*member, out);
+        return result;
+    }
+    Vector v;
+    interpolateVector(ao[b.later - 1].*member, later.*member, earlierWeight(b.later, reading), v);
+    if (attitude) normaliseVector(v);
+    toSingle(v, out);
+    return result;
+}
+
+}  // namespace
+
+int32_t ORV_attitude_RTN(double sc_clock, float attitude[3]) {
+    if (!tablesLoaded()) return -1;
+    return vectorAt(sc_clock, &attorb_entry::att_RTN, true, attitude);
+}
+
+int32_t ORV_position_GSE(double sc_clock, float position[3]) {
+    if (!tablesLoaded()) return -1;
+    return vectorAt(sc_clock, &attorb_entry::pos_GSE, false, position);
+}
+
+int32_t ORV_velocity_GSE(double sc_clock, float velocity[3]) {
+    if (!tablesLoaded()) return -1;
+    return vectorAt(sc_clock, &attorb_entry::vel_GSE, false, velocity);
+}
+
+int32_t ORV_aosr(double sc_clock, attorb_entry *record) {
+    if (!tablesLoaded()) return -1;
+    const Bracket b = findBracket(sc_clock);
+    if (b.kind != Bracket::between) {
+        *record = ao[b.later];
+        return b.kind == Bracket::outside ? -1 : maneuverTest(b.later);
+    }
+
+    const attorb_entry &earlier = ao[b.later - 1];
+    const attorb_entry &later = ao[b.later];
+    const double w = earlierWeight(b.later, sc_clock);
+
+    attorb_entry built{};
+    // The reading lies between two unsigned clock times, so its nearest
+    // whole tick (halves to even) fits 32 bits.
+    built.sctime = static_cast<uint32_t>(std::nearbyint(sc_clock));
+    std::memcpy(built.UT_time, "Not set", sizeof "Not set");
+    built.state = earlier.state;
+    for (int k = 0; k < ATTORB_VECTOR_COUNT; ++k) {
+        if (kVectorRules[k] == VectorRule::zero) continue;
+        Vector &v = built.*kVectors[k];
+        interpolateVector(earlier.*kVectors[k], later.*kVectors[k], w, v);
+        if (kVectorRules[k] == VectorRule::normalise) normaliseVector(v);
+    }
+    *record = built;
+    return maneuverTest(b.later);
+}
+
+// ---------------------------------------------------------------------------
+// Text dumps of the tables
+// ---------------------------------------------------------------------------
+
+namespace {
+
+struct VectorLine {
+    const char *format;
+    VectorMember member;
+};
+
+// The vectors that the attitude/orbit dump prints, with their labels.
+constexpr VectorLine kAosrDumpLines[] = {
+    {"attJ   = %22.10e %22.10e %22.10e\n", &attorb_entry::att_J2GCI},
+    {"attRTN = %22.10e %22.10e %22.10e\n", &attorb_entry::att_RTN},
+    {"attGSE = %22.10e %22.10e %22.10e\n", &attorb_entry::att_GSE},
+    {"attGSM = %22.10e %22.10e %22.10e\n", &attorb_entry::att_GSM},
+    {"attHSEb = %22.10e %22.10e %22.10e\n", &attorb_entry::att_HSEb},
+    {"attHS = %22.10e %22.10e %22.10e\n", &attorb_entry::att_HS},
+    {"spinJ  = %22.10e %22.10e %22.10e\n", &attorb_entry::spin_J2GCI},
+    {"spinRTN= %22.10e %22.10e %22.10e\n", &attorb_entry::spin_RTN},
+    {"spinGSE= %22.10e %22.10e %22.10e\n", &attorb_entry::spin_GSE},
+    {"posJ   = %22.10e %22.10e %22.10e\n", &attorb_entry::pos_J2GCI},
+    {"posGSE = %22.10e %22.10e %22.10e\n", &attorb_entry::pos_GSE},
+    {"posGSM = %22.10e %22.10e %22.10e\n", &attorb_entry::pos_GSM},
+    {"posHSEb = %22.10e %22.10e %22.10e\n", &attorb_entry::pos_HSEb},
+    {"posHS = %22.10e %22.10e %22.10e\n", &attorb_entry::pos_HS},
+    {"velJ   = %22.10e %22.10e %22.10e\n", &attorb_entry::vel_J2GCI},
+    {"velGSE = %22.10e %22.10e %22.10e\n", &attorb_entry::vel_GSE},
+    {"velGSM = %22.10e %22.10e %22.10e\n", &attorb_entry::vel_GSM},
+    {"velHSEb = %22.10e %22.10e %22.10e\n", &attorb_entry::vel_HSEb},
+    {"velHS = %22.10e %22.10e %22.10e\n", &attorb_entry::vel_HS},
+};
+
+// A dump file in the current directory, opened for writing (created or
+// emptied) and closed when the dump is done. A file that cannot be opened
+// ends the process with status 1 after one line naming it.
+class DumpFile {
+public:
+    explicit DumpFile(const char *name) : file_(std::fopen(name, "w")) {
+        if (file_ == nullptr) {
+            std::printf("Unable to open dump file %s\n", name);
+            std::exit(1);
+        }
+    }
+    ~DumpFile() { std::fclose(file_); }
+    DumpFile(const DumpFile &) = delete;
+    DumpFile &operator=(const DumpFile &) = delete;
+    std::FILE *get() const { return file_; }
+
+private:
+    std::FILE *file_;
+};
+
+// Days since 1996-12-31 00:00:00 of an ISTP time (YEARDOY and millisecond
+// of day), worked in single precision as the data files have always held
+// it; defined for days of 1997 and 1998.
+double decimalDay(int32_t yeardoy, int32_t millisecond) {
+    const float y = static_cast<float>(yeardoy);
+    const double d = static_cast<double>(y) - 1997000.0;
+    const long years = static_cast<long>(d) / 1000;
+    const double f = static_cast<double>(static_cast<float>(millisecond)) / 86400000.0;
+    const double day = years == 1 ? ((static_cast<double>(y) + 365.0) - 1998000.0) + f : d + f;
+    return static_cast<double>(static_cast<float>(day));
+}
+
+}  // namespace
+
+void dump_ascii_ccr(void) {
+    for (int32_t i = 0; i < num_rec_ccr; ++i) {
+        const ccr_entry &r = cc[i];
+        std::printf("\n");
+        std::printf("start = %lu\n", static_cast<unsigned long>(r.start));
+        std::printf("end = %lu\n", static_cast<unsigned long>(r.end));
+        std::printf("slope = %e\n", r.slope);
+        std::printf("offset = %f\n", r.offset);
+        std::printf("cdh = %u\n", static_cast<unsigned>(r.cdh));
+        std::printf("year = %u\n", static_cast<unsigned>(r.year));
+        std::printf("doy = %u\n", static_cast<unsigned>(r.doy));
+        std::printf("\n");
+    }
+}
+
+void dump_ascii_aosr(void) {
+    for (int32_t i = 0; i < num_rec_aosr; ++i) {
+        const attorb_entry &r = ao[i];
+        // The UT text need not end with a zero character within its 13.
+        char ut[sizeof r.UT_time + 1] = {};
+        std::memcpy(ut, r.UT_time, sizeof r.UT_time);
+
+        std::printf("\n");
+        std::printf("time = %lu\n", static_cast<unsigned long>(r.sctime));
+        std::printf("ISTP time = %ld, %ld\n", static_cast<long>(r.istp_time[0]),
+                    static_cast<long>(r.istp_time[1]));
+        std::printf("UT_time = %s\n", ut);
+        std::printf("status = %d\n", static_cast<int>(r.state));
+        for (const VectorLine &line : kAosrDumpLines) {
+            const Vector &v = r.*line.member;
+            std::printf(line.format, v[0], v[1], v[2]);
+        }
+        std::printf("\n");
+    }
+}
+
+void dump_GSE_aosr(void) {
+    DumpFile out("gse_new.dat");
+    for (int32_t i = 0; i < num_rec_aosr; ++i) {
+        const attorb_entry &r = ao[i];
+        std::fprintf(out.get(), "%8ld %8ld %18.10e %18.10e %18.10e %10.5f \n",
+                     static_cast<long>(r.istp_time[0]), static_cast<long>(r.istp_time[1]),
+                     r.pos_GSE[0], r.pos_GSE[1], r.pos_GSE[2],
+                     decimalDay(r.istp_time[0], r.istp_time[1]));
+    }
+}
+
+void dump_timing_ccr(void) {
+    DumpFile out("so_new.dat");
+    for (int32_t i = 0; i < num_rec_ccr; ++i) {
+        const ccr_entry &r = cc[i];
+        const double start = static_cast<double>(r.start);
+        std::fprintf(out.get(), "%2u %5u %4u %16.7e %8.3f %10.4f %17.9e %9lu %9lu %14.9f \n",
+                     static_cast<unsigned>(r.cdh), static_cast<unsigned>(r.year),
+                     static_cast<unsigned>(r.doy), r.slope, r.offset,
+                     static_cast<double>(r.year) + static_cast<double>(r.doy) / 365.0,
+                     r.slope - 1.0, static_cast<unsigned long>(r.start),
+                     static_cast<unsigned long>(r.end),
+                     (start * r.slope + r.offset) + ORV_SC_EPOCH_SECONDS);
+    }
+}
+
+void dump_SCClock(void) {
+    DumpFile out("Clock_new.dat");
+    for (int32_t i = 0; i < num_rec_ccr; ++i) {
+        // One tick either side of the range end, modulo 2^32.
+        const double r1 = static_cast<double>(static_cast<uint32_t>(cc[i].end - 1u));
+        const double r2 = static_cast<double>(static_cast<uint32_t>(cc[i].end + 1u));
+        const double a = SCclock_to_ORVepoch(r1);
+        const double b = SCclock_to_ORVepoch(r2);
+        std::fprintf(out.get(), " %17.4f %22.9f %12.9f \n", r1 + 1.0, b - 1.0, (b - a) - 2.0);
+    }
+}

@@ -1,0 +1,17 @@
+// Creates one directory; a directory that cannot be made ends the run.
+#include "orv/level1.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+extern "C" void createDirectory(const char *path)
+{
+    // Mode 0777 as the file-creation mask lets it; missing parents are not made.
+    if (mkdir(path, 0777) != 0) {
+        std::fprintf(stderr, "Unable to create directory %s\n\nExiting.\n\n", path);
+        std::perror("error");
+        std::exit(1);
+    }
+}

@@ -1,0 +1,351 @@
+// Daily subset file store, shared by the Pim and Kvel builds.
+//
+// Records are filed into one file for each UTC day (see
+// determineDataFilePathAndCreateDirsAsNeeded for the path). A daily file is
+// a 32-byte SubsetFileHeader followed by whole records exactly as they lie
+// in memory; it holds no count, so a file of size s holds
+// (s - 32) / record size records. The store keeps every file sorted by
+// seconds with at most one record to a second:
+//
+// - Before each append to a file that already holds records, the file's
+//   last record is read back; a record whose seconds are not later than
+//   that record's marks the file for a rewrite when the store leaves it.
+// - The rewrite sorts the records by seconds, then by their place in the
+//   file, keeps the first record of each second, drops exact copies of it
+//   and appends the other records of that second to "<file>.overlap".
+//   The new content is built in "<file>-tmp", flushed to disk and renamed
+//   over the daily file, and the day directory is flushed, so the daily
+//   file holds either its old or its new content, also after a crash.
+//
+// The only record field the store reads is seconds, the unsigned 32-bit
+// word at offset 4, compared unsigned. Every failure prints a message on
+// standard error and ends the run with status 1.
+//
+// This header is included by exactly one source file for each build; its
+// contents have internal linkage, so each build has its own module state.
+#ifndef ORV_LEVEL1_SUBSET_STORE_HPP
+#define ORV_LEVEL1_SUBSET_STORE_HPP
+
+#include "orv/level1.h"
+#include "orv/orv_time.h"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::store {
+namespace {
+
+constexpr char kFileTypeSuffix[] = "sub";
+constexpr std::size_t kHeaderSize = sizeof(SubsetFileHeader);
+constexpr std::size_t kSecondsOffset = 4;
+constexpr std::uint32_t kSecondsPerDayLessOne = 86399;
+// Room for a daily file path (at most 255 characters) and the longest
+// side-file ending, so side-file names always fit.
+constexpr std::size_t kSidePathSize = SUBSET_PATH_SIZE + 16;
+
+// One entry of a rewrite's sort table.
+struct SortTracker {
+    std::uint32_t seconds;
+    std::uint32_t recordIndex;
+};
+
+// qsort comparison: ascending seconds (unsigned), then ascending place in
+// the file, so the record that stood first in the file is the one kept.
+int sortTrackers(const void *a, const void *b)
+{
+    const auto *left = static_cast<const SortTracker *>(a);
+    const auto *right = static_cast<const SortTracker *>(b);
+    if (left->seconds != right->seconds) {
+        return left->seconds > right->seconds ? 1 : -1;
+    }
+    if (left->recordIndex != right->recordIndex) {
+        return left->recordIndex > right->recordIndex ? 1 : -1;
+    }
+    return 0;
+}
+
+std::uint32_t secondsAt(const unsigned char *record)
+{
+    std::uint32_t seconds;
+    std::memcpy(&seconds, record + kSecondsOffset, sizeof seconds);
+    return seconds;
+}
+
+// Ends the run with a one-line message naming the failed step, the file
+// and the system's reason: "<what> <path><after>: <reason>".
+[[noreturn]] void failOn(const char *what, const char *path, const char *after = "")
+{
+    const int error = errno;
+    std::fprintf(stderr, "%s %s%s: %s\n\nExiting.\n\n", what, path, after,
+                 std::strerror(error));
+    std::exit(1);
+}
+
+off_t seekTo(int descriptor, off_t offset, int whence, const char *path)
+{
+    const off_t position = lseek(descriptor, offset, whence);
+    if (position < 0) {
+        failOn("Unable to seek in file", path);
+    }
+    return position;
+}
+
+off_t sizeOf(int descriptor, const char *path)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        failOn("Unable to get the size of file", path);
+    }
+    return status.st_size;
+}
+
+void cutTo(int descriptor, off_t length, const char *path)
+{
+    if (ftruncate(descriptor, length) != 0) {
+        failOn("Unable to cut back file", path);
+    }
+}
+
+void closeFile(int descriptor, const char *path)
+{
+    if (close(descriptor) != 0) {
+        failOn("Unable to close file", path);
+    }
+}
+
+// Flushes a file to disk and closes it; a failure is never retried.
+void flushAndClose(int descriptor, const char *path)
+{
+    if (fsync(descriptor) != 0) {
+        failOn("Unable to flush file", path, " to disk");
+    }
+    closeFile(descriptor, path);
+}
+
+// Flushes the directory that holds path, so a rename in it survives a
+// power loss.
+void flushDirectoryOf(const char *path)
+{
+    std::array<char, kSidePathSize> directory;
+    std::snprintf(directory.data(), directory.size(), "%s", path);
+    char *lastSlash = std::strrchr(directory.data(), '/');
+    if (lastSlash == nullptr) {
+        std::snprintf(directory.data(), directory.size(), ".");
+    } else if (lastSlash == directory.data()) {
+        lastSlash[1] = '\0';  // the file lies in the root directory
+    } else {
+        *lastSlash = '\0';
+    }
+    const int descriptor = open(directory.data(), O_RDONLY | O_DIRECTORY);
+    if (descriptor < 0) {
+        failOn("Unable to open directory", directory.data());
+    }
+    if (fsync(descriptor) != 0) {
+        failOn("Unable to flush directory", directory.data(), " to disk");
+    }
+    closeFile(descriptor, directory.data());
+}
+
+// The store of one build. Build gives the record type, the instrument
+// letter and the data type id written in the file header.
+template <class Build>
+class SubsetStore {
+public:
+    static constexpr std::size_t kRecordSize = sizeof(typename Build::Record);
+
+    // Files every record of the group up to the first whose seconds are 0.
+    static void putGroup(const typename Build::Record *group)
+    {
+        const auto *record = reinterpret_cast<const unsigned char *>(group);
+
+        // The visit of one daily file: from the record that enters its day
+        // to the next record that enters a day, or the end of the group.
+        int fileDescriptor = -1;
+        std::array<char, SUBSET_PATH_SIZE> filePath{};
+        std::uint32_t dayStart = 0;
+        std::uint32_t dayEnd = 0;
+        bool needReorder = false;
+
+        for (; secondsAt(record) != 0; record += kRecordSize) {
+            const std::uint32_t seconds = secondsAt(record);
+            bool checkLastRecord = true;
+
+            if (seconds < dayStart || seconds > dayEnd) {
+                leaveFile(fileDescriptor, filePath.data(), needReorder);
+                needReorder = false;
+
+                // Midnight of the record's day, leap seconds counted. The
+                // window is one second short on a day that ends with a leap
+                // second, so a record of the leap second enters its day
+                // afresh each time.
+                const std::int32_t day =
+                    getDay1996FromSecondsSince1996(static_cast<std::int32_t>(seconds));
+                dayStart = static_cast<std::uint32_t>(
+                    getSecondsSince1996FromDate(getDateFromDay1996(day)));
+                dayEnd = dayStart + kSecondsPerDayLessOne;
+
+                determineDataFilePathAndCreateDirsAsNeeded(seconds, kFileTypeSuffix,
+                                                           filePath.data(), Build::letter);
+                fileDescriptor = open(filePath.data(), O_RDWR);
+                if (fileDescriptor < 0) {
+                    fileDescriptor = openOrCreateFileToReadWrite(filePath.data());
+                    writeHeader(fileDescriptor, Build::dataTypeId);
+                    checkLastRecord = false;
+                } else {
+                    checkLastRecord = enterExistingFile(fileDescriptor, filePath.data());
+                }
+            }
+
+            if (checkLastRecord) {
+                seekTo(fileDescriptor, -static_cast<off_t>(kRecordSize), SEEK_END,
+                       filePath.data());
+                readFromFile(fileDescriptor, dataBuffer.data(), kRecordSize);
+                if (seconds <= secondsAt(dataBuffer.data())) {
+                    needReorder = true;
+                }
+                seekTo(fileDescriptor, 0, SEEK_END, filePath.data());
+            }
+            writeToFile(fileDescriptor, record, kRecordSize);
+        }
+        leaveFile(fileDescriptor, filePath.data(), needReorder);
+    }
+
+private:
+    // Module state, kept for the whole run.
+    static inline std::array<unsigned char, kRecordSize> dataBuffer{};
+    static inline SubsetFileHeader headerBuffer{};
+    static inline SortTracker *pSortTracker = nullptr;
+
+    // Writes the 32-byte header at the descriptor's position (offset 0 of a
+    // file just created or emptied).
+    static void writeHeader(int descriptor, std::uint32_t dataTypeId)
+    {
+        headerBuffer = SubsetFileHeader{};
+        headerBuffer.byteOrderMark = SUBSET_BYTE_ORDER_MARK;
+        headerBuffer.dataTypeId = dataTypeId;
+        writeToFile(descriptor, &headerBuffer, kHeaderSize);
+    }
+
+    // Prepares an existing daily file, opened at its start, for appending.
+    // Bytes after the last whole record (a write cut short) are cut off, so
+    // appended records stay aligned. A file without any whole record (its
+    // header alone, or less) is emptied and given a fresh header; it then
+    // takes its next record like a new file. Gives whether the next record
+    // needs the last-record check.
+    static bool enterExistingFile(int descriptor, const char *path)
+    {
+        const auto size = static_cast<std::uint64_t>(sizeOf(descriptor, path));
+        const std::uint64_t records = size < kHeaderSize ? 0 : (size - kHeaderSize) / kRecordSize;
+        if (records == 0) {
+            cutTo(descriptor, 0, path);
+            writeHeader(descriptor, Build::dataTypeId);
+            return false;
+        }
+        const std::uint64_t wholeSize = kHeaderSize + records * kRecordSize;
+        if (size != wholeSize) {
+            cutTo(descriptor, static_cast<off_t>(wholeSize), path);
+        }
+        return true;
+    }
+
+    static void leaveFile(int descriptor, const char *path, bool needReorder)
+    {
+        if (descriptor < 0) {
+            return;
+        }
+        if (needReorder) {
+            reorderFile(descriptor, path);
+        } else {
+            closeFile(descriptor, path);
+        }
+    }
+
+    // Rewrites the daily file sorted, with one record to a second, closes
+    // descriptor and puts the new content in the file's place.
+    static void reorderFile(int descriptor, const char *path)
+    {
+        std::free(pSortTracker);
+        pSortTracker = nullptr;
+
+        // Bytes after the last whole record belong to no record.
+        const auto size = static_cast<std::uint64_t>(sizeOf(descriptor, path));
+        const std::uint64_t count = size < kHeaderSize ? 0 : (size - kHeaderSize) / kRecordSize;
+        if (count > UINT32_MAX ||
+            (count > 0 && (pSortTracker = static_cast<SortTracker *>(
+                               std::calloc(count, sizeof(SortTracker)))) == nullptr)) {
+            std::fprintf(stderr,
+                         "Unable to allocate the sort table of %llu records for %s\n\nExiting.\n\n",
+                         static_cast<unsigned long long>(count), path);
+            std::exit(1);
+        }
+
+        const auto records = static_cast<std::uint32_t>(count);
+        seekTo(descriptor, static_cast<off_t>(kHeaderSize), SEEK_SET, path);
+        for (std::uint32_t i = 0; i < records; ++i) {
+            readFromFile(descriptor, dataBuffer.data(), kRecordSize);
+            pSortTracker[i] = SortTracker{secondsAt(dataBuffer.data()), i};
+        }
+        if (records > 0) {
+            std::qsort(pSortTracker, records, sizeof(SortTracker), sortTrackers);
+        }
+
+        std::array<char, kSidePathSize> tmpPath;
+        std::array<char, kSidePathSize> overlapPath;
+        std::snprintf(tmpPath.data(), tmpPath.size(), "%s-tmp", path);
+        std::snprintf(overlapPath.data(), overlapPath.size(), "%s.overlap", path);
+
+        // A "-tmp" left by an interrupted run is emptied before use.
+        const int tmpDescriptor = openOrCreateFileToReadWrite(tmpPath.data());
+        cutTo(tmpDescriptor, 0, tmpPath.data());
+        writeHeader(tmpDescriptor, Build::dataTypeId);
+
+        std::array<unsigned char, kRecordSize> keptRecord;
+        int overlapDescriptor = -1;
+        for (std::uint32_t k = 0; k < records; ++k) {
+            const std::uint64_t offset =
+                kHeaderSize + std::uint64_t{pSortTracker[k].recordIndex} * kRecordSize;
+            seekTo(descriptor, static_cast<off_t>(offset), SEEK_SET, path);
+            readFromFile(descriptor, dataBuffer.data(), kRecordSize);
+
+            if (k == 0 || secondsAt(dataBuffer.data()) != secondsAt(keptRecord.data())) {
+                writeToFile(tmpDescriptor, dataBuffer.data(), kRecordSize);
+                keptRecord = dataBuffer;
+            } else if (std::memcmp(dataBuffer.data(), keptRecord.data(), kRecordSize) != 0) {
+                if (overlapDescriptor < 0) {
+                    overlapDescriptor = openOrCreateFileToReadWrite(overlapPath.data());
+                    seekTo(overlapDescriptor, 0, SEEK_END, overlapPath.data());
+                }
+                writeToFile(overlapDescriptor, dataBuffer.data(), kRecordSize);
+            }
+            // else: an exact copy of the kept record, dropped.
+        }
+
+        // Everything the new daily file drops must be on disk before it
+        // takes the old file's place.
+        flushAndClose(tmpDescriptor, tmpPath.data());
+        if (overlapDescriptor >= 0) {
+            flushAndClose(overlapDescriptor, overlapPath.data());
+        }
+        closeFile(descriptor, path);
+
+        // rename replaces the daily file atomically.
+        if (std::rename(tmpPath.data(), path) != 0) {
+            std::fprintf(stderr, "Couldn't rename %s to %s.\n\nExiting.\n\n", tmpPath.data(),
+                         path);
+            std::exit(1);
+        }
+        flushDirectoryOf(path);
+    }
+};
+
+}  // namespace
+}  // namespace orv::store
+
+#endif

@@ -1,0 +1,13 @@
+# Tests of the daily subset file store, its path rule and file helpers.
+add_executable(store_tests
+  ${CMAKE_CURRENT_LIST_DIR}/store_filing_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/store_paths_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/store_helpers_test.cpp
+)
+target_link_libraries(store_tests PRIVATE orv_store GTest::gtest_main)
+gtest_discover_tests(store_tests)
+
+# Supplies its own fsync and rename, so it is a program of its own.
+add_executable(store_durability_tests ${CMAKE_CURRENT_LIST_DIR}/store_durability_test.cpp)
+target_link_libraries(store_durability_tests PRIVATE orv_store GTest::gtest_main)
+gtest_discover_tests(store_durability_tests)

@@ -1,0 +1,269 @@
+// Filing groups of subset records into daily files, for both builds of the
+// store: directories and headers of new files, appends, rewrites with
+// kept / dropped / set-aside records, day changes, the leap second, and
+// files left damaged by an interrupted run.
+#include "store_support.hpp"
+
+namespace {
+
+using namespace storetest;
+
+template <class Build>
+class StoreFiling : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base_ = tmp_ / Build::baseDir;
+        fs::create_directories(base_);
+        setenv(Build::variable, base_.c_str(), 1);
+    }
+
+    static Bytes rec(std::uint32_t seconds, unsigned tag) { return recordBytes(Build::size, seconds, tag); }
+    static Bytes header() { return headerBytes(Build::dataTypeId); }
+    static Bytes image(const std::vector<Bytes> &records)
+    {
+        std::vector<Bytes> parts{header()};
+        parts.insert(parts.end(), records.begin(), records.end());
+        return concat(parts);
+    }
+    static void put(const std::vector<Bytes> &records) { putGroup<Build>(records); }
+
+    // Path of the daily file of a date below the base directory.
+    std::string dailyFile(int year, unsigned month, unsigned day) const
+    {
+        char names[64];
+        std::snprintf(names, sizeof names, "%04d.%02u/%04d.%02u.%02u/", year, month, year, month, day);
+        char file[64];
+        std::snprintf(file, sizeof file, "%04d.%02u.%02u.sub", year, month, day);
+        return base_ + "/" + names + Build::prefix + file;
+    }
+
+    TempDir tmp_;
+    std::string base_;
+};
+
+using Builds = ::testing::Types<PimBuild, KvelBuild>;
+TYPED_TEST_SUITE(StoreFiling, Builds);
+
+constexpr int kYear = 1998;
+constexpr unsigned kMonth = 3;
+constexpr unsigned kDay = 15;
+
+TYPED_TEST(StoreFiling, GroupEndsAtFirstRecordOfSecondsZero)
+{
+    // An empty group opens nothing.
+    this->put({});
+    EXPECT_TRUE(treeOf(this->base_).empty());
+
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 10);
+    const Bytes first = this->rec(t, 1);
+    this->put({first, this->rec(0, 2), this->rec(t + 1, 3)});
+    EXPECT_EQ(readFile(this->dailyFile(kYear, kMonth, kDay)), this->image({first}));
+}
+
+TYPED_TEST(StoreFiling, FreshBaseGetsDirectoriesHeaderAndRecordsInOrder)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 12, 30);
+    const std::vector<Bytes> first{this->rec(t, 1), this->rec(t + 1, 2), this->rec(t + 7, 3)};
+    this->put(first);
+
+    const std::string day = "1998.03/1998.03.15";
+    const std::string file = day + "/" + TypeParam::prefix + "1998.03.15.sub";
+    EXPECT_EQ(treeOf(this->base_), (std::vector<std::string>{"1998.03", day, file}));
+    EXPECT_EQ(readFile(this->base_ + "/" + file), this->image(first));
+
+    // A later run with later records only appends: the file is not rewritten.
+    const ino_t before = inodeOf(this->base_ + "/" + file);
+    const std::vector<Bytes> second{this->rec(t + 8, 4), this->rec(t + 9, 5)};
+    this->put(second);
+    EXPECT_EQ(inodeOf(this->base_ + "/" + file), before);
+    EXPECT_EQ(readFile(this->base_ + "/" + file),
+              this->image({first[0], first[1], first[2], second[0], second[1]}));
+    EXPECT_EQ(treeOf(this->base_).size(), 3u);
+}
+
+TYPED_TEST(StoreFiling, OutOfOrderRecordsAreSortedWhenTheFileIsLeft)
+{
+    const std::uint32_t start = epochSeconds(kYear, kMonth, kDay);
+    const Bytes r100 = this->rec(start + 100, 1);
+    const Bytes r50 = this->rec(start + 50, 2);
+    const Bytes r75 = this->rec(start + 75, 3);
+    this->put({r100, r50, r75});
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    EXPECT_EQ(readFile(file), this->image({r50, r75, r100}));
+    EXPECT_FALSE(fs::exists(file + "-tmp"));
+    EXPECT_FALSE(fs::exists(file + ".overlap"));
+}
+
+TYPED_TEST(StoreFiling, RecordsOfOneSecondKeepTheFirstDropCopiesAndSetAsideTheRest)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 8);
+    const Bytes a = this->rec(t, 1);
+    const Bytes b = this->rec(t, 2);
+    const Bytes c = this->rec(t, 3);
+    const Bytes later = this->rec(t + 1, 4);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+
+    // Already in the file: a. An exact copy of a is dropped.
+    this->put({a, later});
+    this->put({a});
+    EXPECT_EQ(readFile(file), this->image({a, later}));
+    EXPECT_FALSE(fs::exists(file + ".overlap"));
+
+    // Records of a's second that differ go to ".overlap" in file order;
+    // copies among them are all set aside, copies of a are dropped.
+    this->put({b, a, c, b});
+    EXPECT_EQ(readFile(file), this->image({a, later}));
+    EXPECT_EQ(readFile(file + ".overlap"), concat({b, c, b}));
+
+    // ".overlap" is only ever appended to.
+    this->put({c});
+    EXPECT_EQ(readFile(file), this->image({a, later}));
+    EXPECT_EQ(readFile(file + ".overlap"), concat({b, c, b, c}));
+    EXPECT_FALSE(fs::exists(file + "-tmp"));
+}
+
+TYPED_TEST(StoreFiling, FilingTheSameRecordsTwiceRewritesToTheSameContent)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 23, 0);
+    const std::vector<Bytes> records{this->rec(t, 1), this->rec(t + 3, 2), this->rec(t + 600, 3)};
+    this->put(records);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    const ino_t before = inodeOf(file);
+
+    this->put(records);
+    EXPECT_EQ(readFile(file), this->image(records));
+    EXPECT_NE(inodeOf(file), before) << "a record not later than the last one asks for a rewrite";
+    EXPECT_FALSE(fs::exists(file + ".overlap"));
+}
+
+TYPED_TEST(StoreFiling, GroupCrossingMidnightFillsBothDays)
+{
+    const std::uint32_t midnight = epochSeconds(kYear, kMonth, kDay + 1);
+    const Bytes late1 = this->rec(midnight - 1, 1);
+    const Bytes late2 = this->rec(midnight - 2, 2);
+    const Bytes early1 = this->rec(midnight, 3);
+    const Bytes early2 = this->rec(midnight + 1, 4);
+    this->put({late1, late2, early1, early2});
+    EXPECT_EQ(readFile(this->dailyFile(kYear, kMonth, kDay)), this->image({late2, late1}));
+    EXPECT_EQ(readFile(this->dailyFile(kYear, kMonth, kDay + 1)), this->image({early1, early2}));
+
+    // Records alternating between the days visit each file again.
+    const Bytes late3 = this->rec(midnight - 3, 5);
+    const Bytes early3 = this->rec(midnight + 2, 6);
+    this->put({late3, early3, this->rec(midnight - 1, 7)});
+    EXPECT_EQ(readFile(this->dailyFile(kYear, kMonth, kDay)), this->image({late3, late2, late1}));
+    EXPECT_EQ(readFile(this->dailyFile(kYear, kMonth, kDay) + ".overlap"),
+              this->rec(midnight - 1, 7));
+    EXPECT_EQ(readFile(this->dailyFile(kYear, kMonth, kDay + 1)),
+              this->image({early1, early2, early3}));
+}
+
+TYPED_TEST(StoreFiling, LeapSecondGoesToTheDayItEnds)
+{
+    const std::uint32_t leap = 47260800;  // 1997-06-30 23:59:60
+    ASSERT_EQ(epochSeconds(1997, 6, 30, 23, 59, 59) + 1, leap);
+    const Bytes before = this->rec(leap - 1, 1);
+    const Bytes leapA = this->rec(leap, 2);
+    const Bytes leapB = this->rec(leap, 3);
+    const Bytes next = this->rec(leap + 1, 4);
+    const Bytes earlier = this->rec(leap - 2, 5);
+    this->put({before, leapA, next, leapA, earlier, leapB});
+
+    const std::string june30 = this->dailyFile(1997, 6, 30);
+    EXPECT_EQ(readFile(june30), this->image({earlier, before, leapA}));
+    EXPECT_EQ(readFile(june30 + ".overlap"), leapB);
+    EXPECT_EQ(readFile(this->dailyFile(1997, 7, 1)), this->image({next}));
+}
+
+TYPED_TEST(StoreFiling, RecordsOfTheFirstDayOfTheScale)
+{
+    const Bytes r5 = this->rec(5, 1);
+    const Bytes r3 = this->rec(3, 2);
+    const Bytes r86399 = this->rec(86399, 3);
+    const Bytes r86400 = this->rec(86400, 4);
+    const Bytes r1 = this->rec(1, 5);
+    this->put({r5, r3, r86399, r86400, r1});
+    EXPECT_EQ(readFile(this->dailyFile(1996, 1, 1)), this->image({r1, r3, r5, r86399}));
+    EXPECT_EQ(readFile(this->dailyFile(1996, 1, 2)), this->image({r86400}));
+}
+
+TYPED_TEST(StoreFiling, LeftOverTmpFileIsEmptiedByTheNextRewrite)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 6);
+    const Bytes r1 = this->rec(t + 1, 1);
+    const Bytes r0 = this->rec(t, 2);
+    this->put({r1});
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    writeFile(file + "-tmp", Bytes(5 * TypeParam::size + 17, 0xEE));
+
+    this->put({r0});
+    EXPECT_EQ(readFile(file), this->image({r0, r1}));
+    EXPECT_FALSE(fs::exists(file + "-tmp"));
+}
+
+// Files that an interrupted or disk-full run leaves behind: the store cuts
+// them back to their last whole record before appending.
+TYPED_TEST(StoreFiling, DamagedFilesAreCutBackToTheirLastWholeRecord)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 14);
+    const Bytes kept = this->rec(t, 1);
+    const Bytes torn = this->rec(t + 1, 2);
+    const Bytes next = this->rec(t + 5, 3);
+    const Bytes earlier = this->rec(t - 5, 4);
+    const Bytes partial(torn.begin(), torn.begin() + static_cast<long>(TypeParam::size / 2));
+
+    struct Case {
+        const char *what;
+        Bytes before;
+        std::vector<Bytes> filed;
+        Bytes after;
+    };
+    const std::vector<Case> cases{
+        {"empty file", {}, {next}, this->image({next})},
+        {"shorter than a header", Bytes(10, 0xAB), {next}, this->image({next})},
+        {"header only", this->header(), {next}, this->image({next})},
+        {"header and part of a record", concat({this->header(), partial}), {next}, this->image({next})},
+        {"partial trailing record", concat({this->image({kept}), partial}), {next}, this->image({kept, next})},
+        {"partial trailing record, then out of order", concat({this->image({kept}), partial}),
+         {next, earlier}, this->image({earlier, kept, next})},
+        {"header only, then out of order", this->header(), {next, earlier}, this->image({earlier, next})},
+    };
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    fs::create_directories(fs::path(file).parent_path());
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(file, c.before);
+        this->put(c.filed);
+        EXPECT_EQ(readFile(file), c.after);
+        EXPECT_FALSE(fs::exists(file + ".overlap"));
+    }
+}
+
+TYPED_TEST(StoreFiling, ReadOnlyDailyFileEndsTheRun)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 3);
+    const Bytes first = this->rec(t, 1);
+    this->put({first});
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    const ChildResult child = runInChild([&] { this->put({this->rec(t + 1, 2)}); }, true);
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.err, "openOrCreateFileToReadWrite\n\t: Permission denied\nUnable to create file " +
+                             file + "\n\nExiting.\n\n");
+    EXPECT_EQ(readFile(file), this->image({first}));
+}
+
+TYPED_TEST(StoreFiling, PathRuleFailureEndsTheRunBeforeAnythingIsWritten)
+{
+    unsetenv(TypeParam::variable);
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 3);
+    const ChildResult child = runInChild([&] { this->put({this->rec(t, 1)}); });
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.err, std::string("The environment variable ") + TypeParam::variable +
+                             "\nhas not been defined.\n\nExiting.\n\n");
+    EXPECT_TRUE(treeOf(this->base_).empty());
+}
+
+}  // namespace

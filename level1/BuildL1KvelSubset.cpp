@@ -1,6 +1,5 @@
 // Builds the Level-1 subset record of the Kvel instrument from one GSE record.
 #include <stdint.h>
-#include <string.h>
 
 #include "orv/level1.h"
 #include "subset_builder.hpp"
@@ -54,15 +53,8 @@ void BuildL1KvelSubset(const unsigned char *record, L1KvelSubset *subset)
     const unsigned char *block = record + GSE_BLOCK_OFFSET;
     const KvelFrameRow &row
         = frameByteRow(kKvelFrameBytes, minorFrame.formatId, minorFrame.minorFrameCount);
-    subset->frameByte16 = frameByte(block, row.frameByte[0]);
-    subset->frameByte17 = frameByte(block, row.frameByte[1]);
-    subset->frameByte18 = frameByte(block, row.frameByte[2]);
-    subset->frameByte19 = frameByte(block, row.frameByte[3]);
-    subset->frameByte20 = frameByte(block, row.frameByte[4]);
+    fillFrameBytes(block, row.frameByte, subset);
 
-    if (carriesInstrumentData(minorFrame.formatId))
-        memcpy(subset->instrumentData, block + kDataFirstBlockByte, sizeof subset->instrumentData);
-    else
-        memset(subset->instrumentData, 0, sizeof subset->instrumentData);
+    fillInstrumentData(block, minorFrame.formatId, kDataFirstBlockByte, subset);
     subset->spare79 = 0;
 }

@@ -1,6 +1,5 @@
 // Builds the Level-1 subset record of the Pim instrument from one GSE record.
 #include <stdint.h>
-#include <string.h>
 
 #include "orv/level1.h"
 #include "subset_builder.hpp"
@@ -57,18 +56,11 @@ void BuildL1PimSubset(const unsigned char *record, L1PimSubset *subset)
     const unsigned char *block = record + GSE_BLOCK_OFFSET;
     const PimFrameRow &row
         = frameByteRow(kPimFrameBytes, minorFrame.formatId, minorFrame.minorFrameCount);
-    subset->frameByte16 = frameByte(block, row.frameByte[0]);
-    subset->frameByte17 = frameByte(block, row.frameByte[1]);
-    subset->frameByte18 = frameByte(block, row.frameByte[2]);
-    subset->frameByte19 = frameByte(block, row.frameByte[3]);
-    subset->frameByte20 = frameByte(block, row.frameByte[4]);
+    fillFrameBytes(block, row.frameByte, subset);
     subset->frameBit21 = row.flagByte == kNoFlag
                              ? 255
                              : static_cast<uint8_t>((block[row.flagByte] >> 6) & 1u);
 
-    if (carriesInstrumentData(minorFrame.formatId))
-        memcpy(subset->instrumentData, block + kDataFirstBlockByte, sizeof subset->instrumentData);
-    else
-        memset(subset->instrumentData, 0, sizeof subset->instrumentData);
+    fillInstrumentData(block, minorFrame.formatId, kDataFirstBlockByte, subset);
     subset->spare271 = 0;
 }

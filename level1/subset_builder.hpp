@@ -9,6 +9,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "orv/level0.h"
 #include "orv/level1.h"
@@ -100,10 +101,28 @@ static inline MinorFrameHeader fillSubsetHead(const unsigned char *record, Subse
     return minorFrame;
 }
 
-// Formats 1 to 4 carry instrument data.
-static inline bool carriesInstrumentData(uint8_t formatId)
+// Frame bytes 16 to 20 from the five cells of a frame byte table row.
+template <typename Subset>
+static inline void fillFrameBytes(const unsigned char *block, const uint16_t (&cells)[5],
+                                  Subset *subset)
 {
-    return formatId >= 1 && formatId <= 4;
+    subset->frameByte16 = frameByte(block, cells[0]);
+    subset->frameByte17 = frameByte(block, cells[1]);
+    subset->frameByte18 = frameByte(block, cells[2]);
+    subset->frameByte19 = frameByte(block, cells[3]);
+    subset->frameByte20 = frameByte(block, cells[4]);
+}
+
+// Formats 1 to 4 carry instrument data, copied from the block starting at
+// firstBlockByte; every other format leaves the data zero.
+template <typename Subset>
+static inline void fillInstrumentData(const unsigned char *block, uint8_t formatId,
+                                      unsigned firstBlockByte, Subset *subset)
+{
+    if (formatId >= 1 && formatId <= 4)
+        memcpy(subset->instrumentData, block + firstBlockByte, sizeof subset->instrumentData);
+    else
+        memset(subset->instrumentData, 0, sizeof subset->instrumentData);
 }
 
 #endif

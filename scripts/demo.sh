@@ -1,9 +1,60 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs the main job on generated
-# sample data.
+# sample data:
+#   - an ancillary file and a Level-0 file of 3500 blocks whose times cross
+#     midnight UTC, made by the sample-data tool;
+#   - pimslice and kvelslice file the blocks' subsets into daily files below
+#     <demo>/data/l1/pim and <demo>/data/l1/kvel;
+#   - blockwrap turns the same file into GSE records, and the first record
+#     is dumped.
+# The build directory is "build" (ORV_BUILD_DIR overrides it); the demo's
+# files go to <build>/demo, made afresh at every run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)"
-echo "Built. The programs are still to come."
+
+build=${ORV_BUILD_DIR:-build}
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)"
+
+bin=$build
+sample=$bin/tools/sample/orv_sample
+gsedump=$bin/tools/gsedump/orv_gsedump
+demo=$(cd "$build" && pwd)/demo
+rm -rf "$demo"
+mkdir -p "$demo/ancillary" "$demo/data/l1/pim" "$demo/data/l1/kvel"
+
+# Clock reading 0 is 1997-08-25 15:48:24 UTC and the sample clock runs at
+# about one tick a second, so readings 28000 to 31499 cross midnight into
+# 1997-08-26 near reading 29496.
+"$sample" ancillary "$demo/ancillary"
+"$sample" level0 "$demo/level0.dat" --blocks 3500 --clock-start 28000 --clock-step 1 --partial 100
+
+export ORV_DATA=$demo/ancillary
+export L1_PIM_DATA_BASE_DIRECTORY=$demo/data/l1/pim
+export L1_KVEL_DATA_BASE_DIRECTORY=$demo/data/l1/kvel
+
+echo
+echo "== Sample data in $demo"
+ls -l "$demo/ancillary/OrvAncillaryData" "$demo/level0.dat"
+echo "(a 54-byte header, 3500 blocks of 854 bytes and 100 bytes of a partial block)"
+
+for program in pimslice kvelslice; do
+  echo
+  echo "== $program level0.dat"
+  "$bin/level1/$program" "$demo/level0.dat"
+done
+
+echo
+echo "== Daily files (bytes, path below $demo/data/l1)"
+(cd "$demo/data/l1" && find . -type f -printf '%10s  %P\n' | sort -k2)
+
+echo
+echo "== blockwrap < level0.dat > level0.gse"
+"$bin/blockwrap/blockwrap" <"$demo/level0.dat" >"$demo/level0.gse"
+size=$(stat -c %s "$demo/level0.gse")
+echo "blockwrap wrote $((size / 1122)) records of 1122 bytes ($size bytes)"
+
+echo
+echo "== blockwrap < level0.dat | orv_gsedump 1   (zero bytes of text fields shown as ^@)"
+"$bin/blockwrap/blockwrap" <"$demo/level0.dat" | "$gsedump" 1 | cat -v

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Throughput of the three programs against cat on one sample Level-0 file.
+#
+# Usage: bench/throughput.sh [BUILD_DIR] [BLOCKS]
+#   BUILD_DIR  a built tree (default: build)
+#   BLOCKS     blocks in the Level-0 file (default and least: 200000)
+#
+# In one run, on the same file (warm in the page cache), best of three:
+#   - pimslice and kvelslice, each into a fresh base directory, against
+#     cat FILE > /dev/null;
+#   - blockwrap and cat, each reading from a pipe and writing to a pipe that
+#     is drained to /dev/null: cat FILE | blockwrap | cat > /dev/null against
+#     cat FILE | cat | cat > /dev/null.
+# Prints seconds, MB/s of input (10^6 bytes), blocks/s and each program's
+# time as a multiple of its cat run.
+set -euo pipefail
+
+build=${1:-build}
+blocks=${2:-200000}
+if ((blocks < 200000)); then
+  echo "throughput.sh: BLOCKS must be at least 200000" >&2
+  exit 2
+fi
+for f in level1/pimslice level1/kvelslice blockwrap/blockwrap tools/sample/orv_sample; do
+  [[ -x $build/$f ]] || { echo "throughput.sh: $build/$f is missing; build first" >&2; exit 1; }
+done
+build=$(cd "$build" && pwd)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+file=$work/level0.dat
+"$build/tools/sample/orv_sample" ancillary "$work"
+"$build/tools/sample/orv_sample" level0 "$file" --blocks "$blocks" --clock-start 28000 --clock-step 1
+export ORV_DATA=$work
+bytes=$(stat -c %s "$file")
+cat "$file" >/dev/null # into the page cache
+
+runs=0
+# Best wall-clock seconds of three runs of a shell command.
+best_of_three() {
+  local best="" start end t
+  for _ in 1 2 3; do
+    runs=$((runs + 1))
+    export L1_PIM_DATA_BASE_DIRECTORY=$work/run$runs/data/l1/pim
+    export L1_KVEL_DATA_BASE_DIRECTORY=$work/run$runs/data/l1/kvel
+    mkdir -p "$L1_PIM_DATA_BASE_DIRECTORY" "$L1_KVEL_DATA_BASE_DIRECTORY"
+    start=$EPOCHREALTIME
+    bash -c "$1" >/dev/null
+    end=$EPOCHREALTIME
+    rm -rf "$work/run$runs"
+    t=$(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }')
+    if [[ -z $best ]] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
+  done
+  echo "$best"
+}
+
+export B=$build F=$file
+t_cat=$(best_of_three 'cat "$F" > /dev/null')
+t_pim=$(best_of_three '"$B/level1/pimslice" "$F"')
+t_kvel=$(best_of_three '"$B/level1/kvelslice" "$F"')
+t_catpipe=$(best_of_three 'cat "$F" | cat | cat > /dev/null')
+t_wrap=$(best_of_three 'set -o pipefail; cat "$F" | "$B/blockwrap/blockwrap" | cat > /dev/null')
+
+echo "Level-0 file: $blocks blocks, $bytes bytes; best of three runs each"
+printf '%-34s %9s %10s %12s %10s\n' "run" "seconds" "MB/s" "blocks/s" "vs cat"
+row() { # name seconds reference-seconds
+  awk -v n="$1" -v t="$2" -v r="$3" -v by="$bytes" -v bl="$blocks" 'BEGIN {
+    printf "%-34s %9.3f %10.1f %12.0f %9.2fx\n", n, t, by / t / 1e6, bl / t, t / r }'
+}
+row "cat FILE > /dev/null" "$t_cat" "$t_cat"
+row "pimslice FILE" "$t_pim" "$t_cat"
+row "kvelslice FILE" "$t_kvel" "$t_cat"
+row "cat FILE | cat | cat" "$t_catpipe" "$t_catpipe"
+row "cat FILE | blockwrap | cat" "$t_wrap" "$t_catpipe"

@@ -1,0 +1,127 @@
+// blockwrap: a filter that turns a Level-0 stream on standard input into a
+// stream of 1122-byte GSE records on standard output, one record for every
+// whole block, in input order.
+//
+// After loading the ancillary tables it skips the stream's leading header,
+// then reads the blocks 64 at a time; block j of a chunk goes to offset 134
+// of record j, FillOrvHeader stamps the record, and the chunk's records leave
+// in one write. The records are cleared once, so every byte that neither the
+// block nor FillOrvHeader writes stays zero for the whole run.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "orv/ancil_subs.h"
+#include "orv/level0.h"
+
+namespace {
+
+constexpr const char *kAncillaryFileName = "/OrvAncillaryData";
+
+// Fixed buffers of the run: the chunk of 64 blocks as read (which first takes
+// the rest of the stream header) and the 64 records written from it.
+unsigned char chunk[LEVEL0_CHUNK_SIZE];
+GseRecord records[LEVEL0_BLOCKS_PER_CHUNK];
+
+// Reads until `size` bytes are in or the input ends; a pipe may deliver them
+// in small pieces. A failed read stops early too and leaves its errno in
+// `error` (0 when nothing failed).
+size_t readFull(int fd, unsigned char *buffer, size_t size, int &error) {
+    size_t got = 0;
+    error = 0;
+    while (got < size) {
+        const ssize_t n = read(fd, buffer + got, size - got);
+        if (n > 0) {
+            got += static_cast<size_t>(n);
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    return got;
+}
+
+// Writes all `size` bytes; returns 0, or the errno of the write that failed
+// (EIO for a write that took nothing).
+int writeFull(int fd, const unsigned char *buffer, size_t size) {
+    size_t put = 0;
+    while (put < size) {
+        const ssize_t n = write(fd, buffer + put, size - put);
+        if (n > 0) {
+            put += static_cast<size_t>(n);
+        } else if (n == 0) {
+            return EIO;
+        } else if (errno != EINTR) {
+            return errno;
+        }
+    }
+    return 0;
+}
+
+int readFailed(int error) {
+    std::fprintf(stderr, "blockwrap: read error on standard input: %s\n", std::strerror(error));
+    return 1;
+}
+
+} // namespace
+
+int main() {
+    const char *dataDirectory = std::getenv("ORV_DATA");
+    if (dataDirectory == nullptr) {
+        std::fprintf(stderr, "blockwrap: the environment variable ORV_DATA is not set\n");
+        return 1;
+    }
+    const std::string ancillaryPath = std::string(dataDirectory) + kAncillaryFileName;
+    // Returns only once both tables are loaded; ends the process otherwise.
+    init_ORVancillary(ancillaryPath.c_str());
+
+    // The leading header: 40 bytes that hold the option and the count, then
+    // 6 + 2n (option 2) or 6 + 4n (option 3) bytes that are skipped.
+    int error = 0;
+    const size_t probed = readFull(STDIN_FILENO, chunk, LEVEL0_HEADER_PROBE_SIZE, error);
+    if (error != 0) return readFailed(error);
+    if (probed < LEVEL0_HEADER_PROBE_SIZE) {
+        std::fprintf(stderr, "blockwrap: standard input is shorter than the %d-byte header probe (%zu bytes)\n",
+                     LEVEL0_HEADER_PROBE_SIZE, probed);
+        return 1;
+    }
+    const unsigned option = chunk[LEVEL0_HEADER_OPTION_OFFSET];
+    const unsigned count = chunk[LEVEL0_HEADER_COUNT_OFFSET];
+    if (option != 2 && option != 3) {
+        std::printf("blockwrap - Selected option is not valid: %d\n", static_cast<int>(option));
+        return 0;
+    }
+    const size_t headerRest = 6 + (option == 2 ? 2u : 4u) * count;
+    // An input that ends inside the header simply yields no record.
+    readFull(STDIN_FILENO, chunk, headerRest, error);
+    if (error != 0) return readFailed(error);
+
+    std::memset(records, 0, sizeof records);
+    const auto *const out = reinterpret_cast<const unsigned char *>(records);
+
+    for (;;) {
+        const size_t got = readFull(STDIN_FILENO, chunk, LEVEL0_CHUNK_SIZE, error);
+        const size_t blocks = got / LEVEL0_BLOCK_SIZE; // a trailing part of a block is dropped
+        for (size_t j = 0; j < blocks; ++j) {
+            std::memcpy(records[j].block, chunk + j * LEVEL0_BLOCK_SIZE, LEVEL0_BLOCK_SIZE);
+            FillOrvHeader(reinterpret_cast<unsigned char *>(&records[j]));
+        }
+        if (blocks > 0) {
+            const int writeError = writeFull(STDOUT_FILENO, out, blocks * GSE_RECORD_SIZE);
+            if (writeError != 0) {
+                std::fprintf(stderr, "blockwrap: write error on standard output: %s\n", std::strerror(writeError));
+                return 1;
+            }
+        }
+        if (blocks < LEVEL0_BLOCKS_PER_CHUNK) break; // end of input, or a failed read
+    }
+    // The whole blocks read before a failed read have been written.
+    if (error != 0) return readFailed(error);
+    return 0;
+}

@@ -1,0 +1,183 @@
+// Driver of pimslice and kvelslice: one Level-0 file in, one Level-1 subset
+// record of the instrument for every whole block, filed into daily files.
+//
+// The same source builds both programs; ORV_SLICE_KVEL selects the Kvel
+// record, builder and store, otherwise the program is built for Pim.
+//
+// A run loads the ancillary tables, skips the file's leading header, reads
+// the blocks 64 at a time, wraps each block in one reused GSE record that
+// FillOrvHeader stamps, has the builder make one subset of it and hands the
+// subsets to the store in groups of at most 1000, each ended by a record of
+// time zero.
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "orv/ancil_subs.h"
+#include "orv/level0.h"
+#include "orv/level1.h"
+
+namespace {
+
+#if defined(ORV_SLICE_KVEL)
+struct Instrument {
+    using Subset = L1KvelSubset;
+    static constexpr const char *program = "kvelslice";
+    static void build(const unsigned char *record, Subset *subset) { BuildL1KvelSubset(record, subset); }
+    static void file(const Subset *group) { putKvelSubsetGroup(group); }
+};
+#else
+struct Instrument {
+    using Subset = L1PimSubset;
+    static constexpr const char *program = "pimslice";
+    static void build(const unsigned char *record, Subset *subset) { BuildL1PimSubset(record, subset); }
+    static void file(const Subset *group) { putPimSubsetGroup(group); }
+};
+#endif
+
+using Subset = Instrument::Subset;
+constexpr const char *kProgram = Instrument::program;
+constexpr const char *kAncillaryFileName = "/OrvAncillaryData";
+
+// Fixed buffers of the run: the chunk of 64 blocks (which first takes the
+// rest of the file header), the one GSE record every block passes through,
+// and the group of subsets with room for its terminating record.
+unsigned char chunk[LEVEL0_CHUNK_SIZE];
+GseRecord record;
+Subset group[SUBSET_GROUP_SIZE];
+
+// The Level-0 file, open for reading; closed when the run returns.
+class InputFile {
+public:
+    explicit InputFile(const char *path) : fd_(open(path, O_RDONLY)) {}
+    ~InputFile() {
+        if (fd_ >= 0) close(fd_);
+    }
+    InputFile(const InputFile &) = delete;
+    InputFile &operator=(const InputFile &) = delete;
+    bool isOpen() const { return fd_ >= 0; }
+
+    // Reads until `size` bytes are in or the file ends; a failed read stops
+    // early too and leaves its errno in `error` (0 when nothing failed).
+    size_t readFull(unsigned char *buffer, size_t size, int &error) const {
+        size_t got = 0;
+        error = 0;
+        while (got < size) {
+            const ssize_t n = read(fd_, buffer + got, size - got);
+            if (n > 0) {
+                got += static_cast<size_t>(n);
+            } else if (n == 0) {
+                break;
+            } else if (errno != EINTR) {
+                error = errno;
+                break;
+            }
+        }
+        return got;
+    }
+
+private:
+    int fd_;
+};
+
+// Ends a group: the store reads up to the first record whose seconds are 0.
+void terminateGroupAt(int32_t index) {
+    group[index].scClock = 0;
+    group[index].seconds = 0;
+    group[index].microseconds = 0;
+}
+
+int readFailed(const char *path, int error) {
+    std::fprintf(stderr, "%s: read error in Level-0 file %s: %s\n", kProgram, path, std::strerror(error));
+    return 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "%s: no Level-0 file named (usage: %s LEVEL0_FILE)\n", kProgram, kProgram);
+        return 1;
+    }
+    const char *level0Path = argv[1];
+
+    const char *dataDirectory = std::getenv("ORV_DATA");
+    if (dataDirectory == nullptr) {
+        std::fprintf(stderr, "%s: the environment variable ORV_DATA is not set\n", kProgram);
+        return 1;
+    }
+    const std::string ancillaryPath = std::string(dataDirectory) + kAncillaryFileName;
+    // Returns only once both tables are loaded; ends the process otherwise.
+    init_ORVancillary(ancillaryPath.c_str());
+
+    InputFile input(level0Path);
+    if (!input.isOpen()) {
+        std::fprintf(stderr, "%s: cannot open Level-0 file %s: %s\n", kProgram, level0Path, std::strerror(errno));
+        return 1;
+    }
+
+    // The leading header: 40 bytes that hold the option and the count, then
+    // 6 + 2n (option 2) or 6 + 4n (option 3) bytes that are skipped.
+    int error = 0;
+    const size_t probed = input.readFull(chunk, LEVEL0_HEADER_PROBE_SIZE, error);
+    if (error != 0) return readFailed(level0Path, error);
+    if (probed < LEVEL0_HEADER_PROBE_SIZE) {
+        std::fprintf(stderr, "%s: Level-0 file %s is shorter than its %d-byte header probe (%zu bytes)\n", kProgram,
+                     level0Path, LEVEL0_HEADER_PROBE_SIZE, probed);
+        return 1;
+    }
+    const unsigned option = chunk[LEVEL0_HEADER_OPTION_OFFSET];
+    const unsigned count = chunk[LEVEL0_HEADER_COUNT_OFFSET];
+    if (option != 2 && option != 3) {
+        std::printf("%s - Selected option is not valid: %d\n", kProgram, static_cast<int>(option));
+        return 0;
+    }
+    const size_t headerRest = 6 + (option == 2 ? 2u : 4u) * count;
+    // A file that ends inside the header simply yields no block.
+    input.readFull(chunk, headerRest, error);
+    if (error != 0) return readFailed(level0Path, error);
+
+    // Bytes of the record that neither the block nor FillOrvHeader write stay
+    // zero for the whole run.
+    std::memset(&record, 0, sizeof record);
+    auto *const recordBytes = reinterpret_cast<unsigned char *>(&record);
+    terminateGroupAt(SUBSET_GROUP_RECORDS);
+    int32_t groupIndex = 0;
+    uint32_t built = 0;
+
+    int readError = 0;
+    for (;;) {
+        const size_t got = input.readFull(chunk, LEVEL0_CHUNK_SIZE, readError);
+        const size_t blocks = got / LEVEL0_BLOCK_SIZE; // a trailing part of a block is ignored
+        for (size_t b = 0; b < blocks; ++b) {
+            std::memcpy(record.block, chunk + b * LEVEL0_BLOCK_SIZE, LEVEL0_BLOCK_SIZE);
+            FillOrvHeader(recordBytes);
+            Instrument::build(recordBytes, &group[groupIndex]);
+            ++built;
+            if (++groupIndex == SUBSET_GROUP_RECORDS) {
+                Instrument::file(group);
+                groupIndex = 0;
+            }
+        }
+        if (blocks < LEVEL0_BLOCKS_PER_CHUNK) break; // end of file, or a failed read
+    }
+
+    if (groupIndex > 0) {
+        terminateGroupAt(groupIndex);
+        Instrument::file(group);
+        // The count is printed as a signed 32-bit value.
+        std::printf("Number of subsets written: %d\n", static_cast<int32_t>(built));
+    }
+    // The blocks read before a failed read are filed; the run still fails.
+    if (readError != 0) {
+        std::fflush(stdout);
+        return readFailed(level0Path, readError);
+    }
+    return 0;
+}

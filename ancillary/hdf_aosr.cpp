@@ -14,16 +14,18 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+#include <optional>
 
 #include "hdf.h"
 #include "mfhdf.h"
 
 #include "hdf_fields.hpp"
+#include "hdf_vdata.hpp"
 
 using orv::ancillary::get_packed;
 using orv::ancillary::put_packed;
 using orv::ancillary::VdataField;
+using orv::ancillary::VdataModule;
 
 // Public state.
 int32_t vgrp_id_aosr = 0;
@@ -161,12 +163,19 @@ struct Slab {
 };
 Slab matrix_slab(int32 recnum) { return {{recnum, 0, 0}, {1, 3, 3}}; }
 
+// What the shared Vgroup, Vdata and annotation steps take from this module.
+constexpr VdataModule kModule{
+    .name = "aosr",
+    .vgroup_name = kVgroupName, .vgroup_class = kVgroupClass,
+    .vdata_name = kVdataName, .field_list = kFieldList, .fields = kFields,
+    .description = Vgrp_descrp_attorb_entry, .description_size = sizeof Vgrp_descrp_attorb_entry,
+    .build_description = wr_Vgrp_desc_aosr, .print_error = print_aosr_error,
+    .vgrp_id = vgrp_id_aosr, .vdata_id = vdata_id_aosr, .last_recnum = last_recnum,
+};
+
 }  // namespace
 
-void print_aosr_error(const char *message) {
-    std::fprintf(stderr, "\nERROR in  hdf_aosr -> %s\n", message);
-    HEprint(stderr, 0);
-}
+void print_aosr_error(const char *message) { orv::ancillary::print_module_error("hdf_aosr", message); }
 
 void pack_aosr(unsigned char *packed, const attorb_entry *record) {
     put_packed(packed, AOSR_PACKED_SCTIME, &record->sctime, sizeof record->sctime);
@@ -191,67 +200,24 @@ void unpack_aosr(const unsigned char *packed, attorb_entry *record) {
 int32_t get_vgrp_id_aosr(void) { return vgrp_id_aosr; }
 
 int32_t wr_Vgrp_desc_aosr(char *buffer) {
-    for (const char *piece : kDescriptionPieces)
-        std::strcat(buffer, piece);
+    orv::ancillary::append_description(buffer, kDescriptionPieces);
     return 0;
 }
 
 int32_t init_cr_aosr(int32_t file_id, int32_t sd_id, int32_t an_id, const char *vdata_class) {
-    int32_t result = 0;
-    // Every step runs whatever the steps before gave: a tested failure sets
-    // the result, a reported one only prints.
-    auto tested = [&result](bool failed, const char *message) {
-        if (failed) {
-            print_aosr_error(message);
-            result = -1;
-        }
-    };
-    auto reported = [](bool failed, const char *message) {
-        if (failed) print_aosr_error(message);
-    };
-
     recnum_wr = 0;  // a fresh Vdata and dataset fill from record 0
 
-    vgrp_id_aosr = Vattach(file_id, -1, "w");
-    tested(vgrp_id_aosr == -1, "init_cr_aosr -> Vattach: Couldn't create Vgroup");
-    Vsetname(vgrp_id_aosr, kVgroupName);
-    Vsetclass(vgrp_id_aosr, kVgroupClass);
-    const int32 vgroup_ref = Vfind(file_id, kVgroupName);
-    tested(vgroup_ref == 0 || vgroup_ref == -1,
-           "init_cr_aosr -> Vfind: Couldn't get Vgrp reference");
+    int32_t result = orv::ancillary::create_vgroup_and_vdata(kModule, file_id, an_id, vdata_class);
 
-    std::memset(Vgrp_descrp_attorb_entry, 0, sizeof Vgrp_descrp_attorb_entry);
-    wr_Vgrp_desc_aosr(Vgrp_descrp_attorb_entry);
-    const int32 ann_id = ANcreate(an_id, DFTAG_VG, static_cast<uint16>(vgroup_ref), AN_DATA_DESC);
-    tested(ann_id == -1, "init_cr_aosr -> ANcreate: Can't create Vgrp description");
-    tested(ANwriteann(ann_id, Vgrp_descrp_attorb_entry, AOSR_DESCRIPTION_SIZE) == -1,
-           "init_cr_aosr -> ANwriteann: Can't write Vgrp description");
-    ANendaccess(ann_id);
-
-    vdata_id_aosr = VSattach(file_id, -1, "w");
-    tested(vdata_id_aosr == -1, "init_cr_aosr -> VSattach: Couldn't attach to Vdata");
-    VSsetname(vdata_id_aosr, kVdataName);
-    VSsetclass(vdata_id_aosr, vdata_class);
-    tested(Vinsert(vgrp_id_aosr, vdata_id_aosr) == -1,
-           "init_cr_aosr -> Vinsert: Couldn't insert Vdata into Vgroup");
-    for (const VdataField &field : kFields) {
-        if (VSfdefine(vdata_id_aosr, field.name, field.number_type, field.order) != 0) {
-            char message[96];
-            std::snprintf(message, sizeof message,
-                          "init_cr_aosr -> VSfdefine: Couldn't define %s", field.name);
-            tested(true, message);
-        }
-    }
-    tested(VSsetfields(vdata_id_aosr, kFieldList) != 0,
-           "init_cr_aosr -> VSsetfields: Couldn't set fields");
-
+    // The dataset steps run whatever the steps before gave; their failures
+    // are reported and leave the result as it is.
     int32 dims[3] = {SD_UNLIMITED, 3, 3};
     sds_id_aosr1 = SDcreate(sd_id, kDatasetName, DFNT_FLOAT64, 3, dims);
-    reported(sds_id_aosr1 == -1, "init_cr_aosr -> SDcreate: Couldn't create attorb_entry_pri2bdy");
+    if (sds_id_aosr1 == -1) print_aosr_error("init_cr_aosr -> SDcreate: Couldn't create attorb_entry_pri2bdy");
     const int32 sds_ref = SDidtoref(sds_id_aosr1);
-    reported(sds_ref == -1, "init_cr_aosr -> SDidtoref: Couldn't get ref for attorb_entry_pri2bdy");
-    reported(Vaddtagref(vgrp_id_aosr, DFTAG_NDG, sds_ref) == -1,
-             "init_cr_aosr -> Vaddtagref: Couldn't add SDS attorb_entry_pri2bdy to Vgrp");
+    if (sds_ref == -1) print_aosr_error("init_cr_aosr -> SDidtoref: Couldn't get ref for attorb_entry_pri2bdy");
+    if (Vaddtagref(vgrp_id_aosr, DFTAG_NDG, sds_ref) == -1)
+        print_aosr_error("init_cr_aosr -> Vaddtagref: Couldn't add SDS attorb_entry_pri2bdy to Vgrp");
     return result;
 }
 
@@ -260,21 +226,13 @@ int32_t init_wr_aosr(int32_t file_id, int32_t sd_id, int32_t an_id, const char *
 }
 
 int32_t write_aosr(attorb_entry *record, int32_t recnum) {
-    int32_t result = 0;
     Packed packed{};
     pack_aosr(packed.data(), record);
 
-    if (recnum != -1) {
-        recnum_wr = recnum;
-        if (VSseek(vdata_id_aosr, recnum) == -1) {
-            print_aosr_error("write_aosr -> VSseek: error.");
-            result = -1;
-        }
-    }
-    if (VSwrite(vdata_id_aosr, packed.data(), 1, FULL_INTERLACE) == -1) {
-        print_aosr_error("write_aosr -> VSwrite: Couldn't write data.");
-        result = -1;
-    }
+    // An explicit record number places the matrix row too.
+    if (recnum != -1) recnum_wr = recnum;
+    int32_t result = orv::ancillary::write_packed(kModule, packed.data(), recnum);
+
     Slab slab = matrix_slab(recnum_wr);
     const intn written = SDwritedata(sds_id_aosr1, slab.start, nullptr, slab.edges, record->pri2bdy);
     // The row advances whether or not the matrix was written.
@@ -294,35 +252,14 @@ void close_wr_aosr(void) {
 }
 
 int32_t init_acc_aosr(int32_t file_id, int32_t sd_id, const char *access) {
-    last_recnum = -1;  // a fresh attachment reads on from record 0
-
+    // The dataset steps come first; their failures never reach the result.
     sds_index1 = SDnametoindex(sd_id, kDatasetName);
     if (sds_index1 == -1)
         print_aosr_error("init_acc_aosr -> SDnametoindex: Couldn't find attorb_entry_pri2bdy");
     sds_id_aosr1 = SDselect(sd_id, sds_index1);
     if (sds_id_aosr1 == -1) print_aosr_error("init_acc_aosr -> SDselect: Couldn't select sds_index1");
 
-    const int32 vdata_ref = VSfind(file_id, kVdataName);
-    if (vdata_ref <= 0) {
-        print_aosr_error("init_acc_aosr -> VSfind: Found no vdata of specified type.");
-        return 0;
-    }
-    vdata_id_aosr = VSattach(file_id, vdata_ref, access);
-    if (vdata_id_aosr == -1) {
-        print_aosr_error("init_acc_aosr -> VSattach: Couldn't attach to hdf file.");
-        return -1;
-    }
-    int32 count = 0;
-    if (VSinquire(vdata_id_aosr, &count, nullptr, nullptr, nullptr, nullptr) == FAIL) {
-        print_aosr_error("init_acc_aosr -> VSinquire: Couldn't get number of records.");
-        return -1;
-    }
-    if (count == 0) return 0;
-    if (VSsetfields(vdata_id_aosr, kFieldList) != 0) {
-        print_aosr_error("init_acc_aosr -> VSsetfields: Unable to set fields.");
-        return -1;
-    }
-    return count;
+    return orv::ancillary::access_vdata(kModule, file_id, access);
 }
 
 int32_t init_rd_aosr(int32_t file_id, int32_t sd_id, const char *access) {
@@ -331,35 +268,16 @@ int32_t init_rd_aosr(int32_t file_id, int32_t sd_id, const char *access) {
 
 int32_t read_aosr(attorb_entry *record, int32_t recnum) {
     int32_t result = 0;
-    const int32 next = static_cast<int32>(static_cast<uint32_t>(last_recnum) + 1u);
-    if (recnum == -1) recnum = next;
+    const std::optional<int32_t> position = orv::ancillary::position_for_read(kModule, recnum, result);
+    if (!position) return -1;
 
-    int32 count = 0;
-    if (VSinquire(vdata_id_aosr, &count, nullptr, nullptr, nullptr, nullptr) == FAIL) {
-        print_aosr_error("read_aosr -> VSinquire: Couldn't get number of records.");
-        return -1;
-    }
-    if (recnum >= count) return -1;
-
-    // Reading on from the record read last needs no seek.
-    if (recnum != next && VSseek(vdata_id_aosr, recnum) == -1) {
-        print_aosr_error("read_aosr -> VSseek unsuccessful");
-        result = -1;
-    }
-    last_recnum = recnum;
-
-    Slab slab = matrix_slab(recnum);
+    Slab slab = matrix_slab(*position);
     if (SDreaddata(sds_id_aosr1, slab.start, nullptr, slab.edges, record->pri2bdy) == -1) {
         print_aosr_error("read_aosr -> SDreaddata: Couldn't read pri2bdy");
         result = -1;
     }
     Packed packed{};
-    if (VSread(vdata_id_aosr, packed.data(), 1, FULL_INTERLACE) == -1) {
-        print_aosr_error("read_aosr -> VSread: Couldn't read data.");
-        result = -1;
-    } else {
-        unpack_aosr(packed.data(), record);
-    }
+    if (orv::ancillary::read_packed(kModule, packed.data(), result)) unpack_aosr(packed.data(), record);
     return result;
 }
 
@@ -369,35 +287,5 @@ void close_rd_aosr(void) {
 }
 
 char *rd_Vgrp_desc_aosr(int32_t file_id, int32_t an_id) {
-    const int32 vgroup_ref = Vfind(file_id, kVgroupName);
-    if (vgroup_ref == 0 || vgroup_ref == -1)
-        print_aosr_error("rd_Vgrp_aosr -> Vfind: Couldn't get Vgrp reference.");
-
-    const intn numann = ANnumann(an_id, AN_DATA_DESC, DFTAG_VG, static_cast<uint16>(vgroup_ref));
-    if (numann == -1) print_aosr_error("rd_Vgrp_aosr -> ANnumann: Couldn't get number of annotations.");
-    std::printf("1numann= %d \n", numann);
-
-    std::vector<int32> list;
-    intn listed = 0;
-    if (numann > 0) {
-        list.resize(static_cast<std::size_t>(numann));
-        listed = ANannlist(an_id, AN_DATA_DESC, DFTAG_VG, static_cast<uint16>(vgroup_ref),
-                           list.data());
-        if (listed == -1) print_aosr_error("rd_Vgrp_aosr -> ANannlist: Couldn't");
-    }
-    std::printf("2numann= %d \n", listed);
-
-    // The Vgroup's last data description is the one read.
-    const int32 ann_id = listed > 0 ? list[static_cast<std::size_t>(listed) - 1] : FAIL;
-    std::memset(Vgrp_descrp_attorb_entry, 0, sizeof Vgrp_descrp_attorb_entry);
-    if (ann_id != FAIL &&
-        ANreadann(ann_id, Vgrp_descrp_attorb_entry, AOSR_DESCRIPTION_SIZE) == -1)
-        print_aosr_error("rd_Vgrp_aosr -> ANreadann: Couldn't");
-    std::printf("AN: %.*s\n",
-                static_cast<int>(strnlen(Vgrp_descrp_attorb_entry, sizeof Vgrp_descrp_attorb_entry)),
-                Vgrp_descrp_attorb_entry);
-
-    if (ann_id != FAIL) ANendaccess(ann_id);
-    ANend(an_id);
-    return Vgrp_descrp_attorb_entry;
+    return orv::ancillary::read_description(kModule, file_id, an_id);
 }

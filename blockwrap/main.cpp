@@ -18,6 +18,8 @@
 #include "orv/ancil_subs.h"
 #include "orv/level0.h"
 
+#include "level0_stream.hpp"
+
 namespace {
 
 constexpr const char *kAncillaryFileName = "/OrvAncillaryData";
@@ -26,26 +28,6 @@ constexpr const char *kAncillaryFileName = "/OrvAncillaryData";
 // the rest of the stream header) and the 64 records written from it.
 unsigned char chunk[LEVEL0_CHUNK_SIZE];
 GseRecord records[LEVEL0_BLOCKS_PER_CHUNK];
-
-// Reads until `size` bytes are in or the input ends; a pipe may deliver them
-// in small pieces. A failed read stops early too and leaves its errno in
-// `error` (0 when nothing failed).
-size_t readFull(int fd, unsigned char *buffer, size_t size, int &error) {
-    size_t got = 0;
-    error = 0;
-    while (got < size) {
-        const ssize_t n = read(fd, buffer + got, size - got);
-        if (n > 0) {
-            got += static_cast<size_t>(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            error = errno;
-            break;
-        }
-    }
-    return got;
-}
 
 // Writes all `size` bytes; returns 0, or the errno of the write that failed
 // (EIO for a write that took nothing).
@@ -82,32 +64,31 @@ int main() {
     init_ORVancillary(ancillaryPath.c_str());
 
     // The leading header: 40 bytes that hold the option and the count, then
-    // 6 + 2n (option 2) or 6 + 4n (option 3) bytes that are skipped.
-    int error = 0;
-    const size_t probed = readFull(STDIN_FILENO, chunk, LEVEL0_HEADER_PROBE_SIZE, error);
-    if (error != 0) return readFailed(error);
-    if (probed < LEVEL0_HEADER_PROBE_SIZE) {
+    // 6 + 2n (option 2) or 6 + 4n (option 3) bytes that are skipped. An input
+    // that ends inside the header simply yields no record.
+    using orv::level0::HeaderSkip;
+    const HeaderSkip header = orv::level0::skipHeader(STDIN_FILENO, chunk);
+    switch (header.outcome) {
+    case HeaderSkip::Outcome::ReadFailed:
+        return readFailed(header.error);
+    case HeaderSkip::Outcome::ShortProbe:
         std::fprintf(stderr, "blockwrap: standard input is shorter than the %d-byte header probe (%zu bytes)\n",
-                     LEVEL0_HEADER_PROBE_SIZE, probed);
+                     LEVEL0_HEADER_PROBE_SIZE, header.probed);
         return 1;
-    }
-    const unsigned option = chunk[LEVEL0_HEADER_OPTION_OFFSET];
-    const unsigned count = chunk[LEVEL0_HEADER_COUNT_OFFSET];
-    if (option != 2 && option != 3) {
-        std::printf("blockwrap - Selected option is not valid: %d\n", static_cast<int>(option));
+    case HeaderSkip::Outcome::InvalidOption:
+        std::printf("blockwrap - Selected option is not valid: %d\n", static_cast<int>(header.option));
         return 0;
+    case HeaderSkip::Outcome::Skipped:
+        break;
     }
-    const size_t headerRest = 6 + (option == 2 ? 2u : 4u) * count;
-    // An input that ends inside the header simply yields no record.
-    readFull(STDIN_FILENO, chunk, headerRest, error);
-    if (error != 0) return readFailed(error);
 
     std::memset(records, 0, sizeof records);
     const auto *const out = reinterpret_cast<const unsigned char *>(records);
 
+    int error = 0;
     for (;;) {
-        const size_t got = readFull(STDIN_FILENO, chunk, LEVEL0_CHUNK_SIZE, error);
-        const size_t blocks = got / LEVEL0_BLOCK_SIZE; // a trailing part of a block is dropped
+        // A trailing part of a block is dropped.
+        const size_t blocks = orv::level0::readChunk(STDIN_FILENO, chunk, error);
         for (size_t j = 0; j < blocks; ++j) {
             std::memcpy(records[j].block, chunk + j * LEVEL0_BLOCK_SIZE, LEVEL0_BLOCK_SIZE);
             FillOrvHeader(reinterpret_cast<unsigned char *>(&records[j]));

@@ -23,6 +23,8 @@
 #include "orv/level0.h"
 #include "orv/level1.h"
 
+#include "level0_stream.hpp"
+
 namespace {
 
 #if defined(ORV_SLICE_KVEL)
@@ -62,25 +64,7 @@ public:
     InputFile(const InputFile &) = delete;
     InputFile &operator=(const InputFile &) = delete;
     bool isOpen() const { return fd_ >= 0; }
-
-    // Reads until `size` bytes are in or the file ends; a failed read stops
-    // early too and leaves its errno in `error` (0 when nothing failed).
-    size_t readFull(unsigned char *buffer, size_t size, int &error) const {
-        size_t got = 0;
-        error = 0;
-        while (got < size) {
-            const ssize_t n = read(fd_, buffer + got, size - got);
-            if (n > 0) {
-                got += static_cast<size_t>(n);
-            } else if (n == 0) {
-                break;
-            } else if (errno != EINTR) {
-                error = errno;
-                break;
-            }
-        }
-        return got;
-    }
+    int fd() const { return fd_; }
 
 private:
     int fd_;
@@ -123,25 +107,23 @@ int main(int argc, char **argv) {
     }
 
     // The leading header: 40 bytes that hold the option and the count, then
-    // 6 + 2n (option 2) or 6 + 4n (option 3) bytes that are skipped.
-    int error = 0;
-    const size_t probed = input.readFull(chunk, LEVEL0_HEADER_PROBE_SIZE, error);
-    if (error != 0) return readFailed(level0Path, error);
-    if (probed < LEVEL0_HEADER_PROBE_SIZE) {
+    // 6 + 2n (option 2) or 6 + 4n (option 3) bytes that are skipped. A file
+    // that ends inside the header simply yields no block.
+    using orv::level0::HeaderSkip;
+    const HeaderSkip header = orv::level0::skipHeader(input.fd(), chunk);
+    switch (header.outcome) {
+    case HeaderSkip::Outcome::ReadFailed:
+        return readFailed(level0Path, header.error);
+    case HeaderSkip::Outcome::ShortProbe:
         std::fprintf(stderr, "%s: Level-0 file %s is shorter than its %d-byte header probe (%zu bytes)\n", kProgram,
-                     level0Path, LEVEL0_HEADER_PROBE_SIZE, probed);
+                     level0Path, LEVEL0_HEADER_PROBE_SIZE, header.probed);
         return 1;
-    }
-    const unsigned option = chunk[LEVEL0_HEADER_OPTION_OFFSET];
-    const unsigned count = chunk[LEVEL0_HEADER_COUNT_OFFSET];
-    if (option != 2 && option != 3) {
-        std::printf("%s - Selected option is not valid: %d\n", kProgram, static_cast<int>(option));
+    case HeaderSkip::Outcome::InvalidOption:
+        std::printf("%s - Selected option is not valid: %d\n", kProgram, static_cast<int>(header.option));
         return 0;
+    case HeaderSkip::Outcome::Skipped:
+        break;
     }
-    const size_t headerRest = 6 + (option == 2 ? 2u : 4u) * count;
-    // A file that ends inside the header simply yields no block.
-    input.readFull(chunk, headerRest, error);
-    if (error != 0) return readFailed(level0Path, error);
 
     // Bytes of the record that neither the block nor FillOrvHeader write stay
     // zero for the whole run.
@@ -153,8 +135,8 @@ int main(int argc, char **argv) {
 
     int readError = 0;
     for (;;) {
-        const size_t got = input.readFull(chunk, LEVEL0_CHUNK_SIZE, readError);
-        const size_t blocks = got / LEVEL0_BLOCK_SIZE; // a trailing part of a block is ignored
+        // A trailing part of a block is ignored.
+        const size_t blocks = orv::level0::readChunk(input.fd(), chunk, readError);
         for (size_t b = 0; b < blocks; ++b) {
             std::memcpy(record.block, chunk + b * LEVEL0_BLOCK_SIZE, LEVEL0_BLOCK_SIZE);
             FillOrvHeader(recordBytes);

@@ -10,6 +10,12 @@
 // leaves the day's file out of order, so each group ends with a rewrite of
 // the whole file and the second record of a second goes to ".overlap".
 //
+// Rerun files 50,000 records one second apart that the day's file already
+// holds, as a second run over the same Level-0 file does: the first record
+// of every group is not later than the file's last, so every group ends
+// with a rewrite that drops the group's records as exact copies. Only the
+// second filing is timed.
+//
 // Each run starts from an empty base directory below /tmp.
 #include "orv/level1.h"
 
@@ -136,10 +142,35 @@ void Shuffled(benchmark::State &state)
     fileRecords<Build>(state, records);
 }
 
+template <class Build>
+void Rerun(benchmark::State &state)
+{
+    constexpr std::size_t kRerunRecords = 50000;
+    std::vector<std::uint32_t> seconds(kRerunRecords);
+    for (std::size_t i = 0; i < kRerunRecords; ++i) {
+        seconds[i] = kDayStart + static_cast<std::uint32_t>(i);
+    }
+    const std::vector<typename Build::Record> records = makeRecords<Build>(seconds);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            BaseDirectory base(Build::variable);
+            fileAll<Build>(records);
+            state.ResumeTiming();
+            fileAll<Build>(records);
+            state.PauseTiming();
+        }
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * records.size()));
+}
+
 BENCHMARK_TEMPLATE(InOrder, Pim)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_TEMPLATE(InOrder, Kvel)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_TEMPLATE(Shuffled, Pim)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK_TEMPLATE(Shuffled, Kvel)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_TEMPLATE(Rerun, Pim)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK_TEMPLATE(Rerun, Kvel)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 

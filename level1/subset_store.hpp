@@ -21,6 +21,11 @@
 // word at offset 4, compared unsigned. Every failure prints a message on
 // standard error and ends the run with status 1.
 //
+// System calls are kept few with fixed buffers of about 64 KiB: an append
+// costs one positioned read (the last record) and one write; a rewrite
+// reads the file in large chunks and writes "-tmp" and ".overlap" in large
+// writes, so its memory is the sort table plus these fixed buffers.
+//
 // This header is included by exactly one source file for each build; its
 // contents have internal linkage, so each build has its own module state.
 #ifndef ORV_LEVEL1_SUBSET_STORE_HPP
@@ -29,6 +34,7 @@
 #include "orv/level1.h"
 #include "orv/orv_time.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -49,6 +55,12 @@ constexpr std::uint32_t kSecondsPerDayLessOne = 86399;
 // Room for a daily file path (at most 255 characters) and the longest
 // side-file ending, so side-file names always fit.
 constexpr std::size_t kSidePathSize = SUBSET_PATH_SIZE + 16;
+// Size aimed at for each chunk read from a daily file and for each write
+// of a rewrite's output; the buffers hold a whole number of records.
+constexpr std::size_t kTransferSize = 64 * 1024;
+// How far ahead in sorted order a rewrite looks for the record that
+// follows one in the file, to decide whether reading a whole chunk pays.
+constexpr std::uint32_t kLookAhead = 4;
 
 // One entry of a rewrite's sort table.
 struct SortTracker {
@@ -86,6 +98,19 @@ std::uint32_t secondsAt(const unsigned char *record)
     std::fprintf(stderr, "%s %s%s: %s\n\nExiting.\n\n", what, path, after,
                  std::strerror(error));
     std::exit(1);
+}
+
+// Reads exactly count bytes at offset with one positioned read, leaving the
+// file position alone, or ends the run with the message of readFromFile.
+void readAt(int descriptor, void *buffer, std::size_t count, std::uint64_t offset)
+{
+    const ssize_t got = pread(descriptor, buffer, count, static_cast<off_t>(offset));
+    if (got < 0 || static_cast<std::size_t>(got) != count) {
+        // A failed call (-1) prints as 4294967295, the unsigned form of -1.
+        std::fprintf(stderr, "Read error: Tried reading %u bytes, read %u\n\nExiting.\n\n",
+                     static_cast<unsigned>(count), static_cast<unsigned>(got));
+        std::exit(1);
+    }
 }
 
 off_t seekTo(int descriptor, off_t offset, int whence, const char *path)
@@ -159,6 +184,10 @@ template <class Build>
 class SubsetStore {
 public:
     static constexpr std::size_t kRecordSize = sizeof(typename Build::Record);
+    // Records in one chunk read from a daily file or one buffered write.
+    static constexpr std::uint32_t kChunkRecords = kTransferSize / kRecordSize;
+    static constexpr std::size_t kChunkSize = std::size_t{kChunkRecords} * kRecordSize;
+    static_assert(kChunkRecords >= 1);
 
     // Files every record of the group up to the first whose seconds are 0.
     static void putGroup(const typename Build::Record *group)
@@ -167,11 +196,13 @@ public:
 
         // The visit of one daily file: from the record that enters its day
         // to the next record that enters a day, or the end of the group.
+        // The open file stays positioned at its end, fileEnd bytes.
         int fileDescriptor = -1;
         std::array<char, SUBSET_PATH_SIZE> filePath{};
         std::uint32_t dayStart = 0;
         std::uint32_t dayEnd = 0;
         bool needReorder = false;
+        std::uint64_t fileEnd = 0;
 
         for (; secondsAt(record) != 0; record += kRecordSize) {
             const std::uint32_t seconds = secondsAt(record);
@@ -197,22 +228,22 @@ public:
                 if (fileDescriptor < 0) {
                     fileDescriptor = openOrCreateFileToReadWrite(filePath.data());
                     writeHeader(fileDescriptor, Build::dataTypeId);
+                    fileEnd = kHeaderSize;
                     checkLastRecord = false;
                 } else {
-                    checkLastRecord = enterExistingFile(fileDescriptor, filePath.data());
+                    fileEnd = enterExistingFile(fileDescriptor, filePath.data());
+                    checkLastRecord = fileEnd > kHeaderSize;
                 }
             }
 
             if (checkLastRecord) {
-                seekTo(fileDescriptor, -static_cast<off_t>(kRecordSize), SEEK_END,
-                       filePath.data());
-                readFromFile(fileDescriptor, dataBuffer.data(), kRecordSize);
+                readAt(fileDescriptor, dataBuffer.data(), kRecordSize, fileEnd - kRecordSize);
                 if (seconds <= secondsAt(dataBuffer.data())) {
                     needReorder = true;
                 }
-                seekTo(fileDescriptor, 0, SEEK_END, filePath.data());
             }
             writeToFile(fileDescriptor, record, kRecordSize);
+            fileEnd += kRecordSize;
         }
         leaveFile(fileDescriptor, filePath.data(), needReorder);
     }
@@ -222,6 +253,11 @@ private:
     static inline std::array<unsigned char, kRecordSize> dataBuffer{};
     static inline SubsetFileHeader headerBuffer{};
     static inline SortTracker *pSortTracker = nullptr;
+    // The rewrite's fixed buffers: two read-ahead chunks of the daily file
+    // and the output of "-tmp" and of ".overlap".
+    static inline std::array<std::array<unsigned char, kChunkSize>, 2> chunkBuffers{};
+    static inline std::array<unsigned char, kChunkSize> tmpBuffer{};
+    static inline std::array<unsigned char, kChunkSize> overlapBuffer{};
 
     // Writes the 32-byte header at the descriptor's position (offset 0 of a
     // file just created or emptied).
@@ -233,26 +269,32 @@ private:
         writeToFile(descriptor, &headerBuffer, kHeaderSize);
     }
 
-    // Prepares an existing daily file, opened at its start, for appending.
-    // Bytes after the last whole record (a write cut short) are cut off, so
-    // appended records stay aligned. A file without any whole record (its
-    // header alone, or less) is emptied and given a fresh header; it then
-    // takes its next record like a new file. Gives whether the next record
-    // needs the last-record check.
-    static bool enterExistingFile(int descriptor, const char *path)
+    static std::uint64_t offsetOf(std::uint32_t index)
+    {
+        return kHeaderSize + std::uint64_t{index} * kRecordSize;
+    }
+
+    // Prepares an existing daily file, opened at its start, for appending,
+    // and gives its size, at which it is left positioned. Bytes after the
+    // last whole record (a write cut short) are cut off, so appended
+    // records stay aligned. A file without any whole record (its header
+    // alone, or less) is emptied and given a fresh header; it then takes
+    // its next record like a new file.
+    static std::uint64_t enterExistingFile(int descriptor, const char *path)
     {
         const auto size = static_cast<std::uint64_t>(sizeOf(descriptor, path));
         const std::uint64_t records = size < kHeaderSize ? 0 : (size - kHeaderSize) / kRecordSize;
         if (records == 0) {
             cutTo(descriptor, 0, path);
             writeHeader(descriptor, Build::dataTypeId);
-            return false;
+            return kHeaderSize;
         }
         const std::uint64_t wholeSize = kHeaderSize + records * kRecordSize;
         if (size != wholeSize) {
             cutTo(descriptor, static_cast<off_t>(wholeSize), path);
         }
-        return true;
+        seekTo(descriptor, static_cast<off_t>(wholeSize), SEEK_SET, path);
+        return wholeSize;
     }
 
     static void leaveFile(int descriptor, const char *path, bool needReorder)
@@ -266,6 +308,118 @@ private:
             closeFile(descriptor, path);
         }
     }
+
+    // One read-ahead chunk of the daily file during a rewrite.
+    struct Window {
+        unsigned char *bytes;
+        std::uint32_t first = 0;    // index of the first record held
+        std::uint32_t count = 0;    // records held; 0 when empty
+        std::uint32_t lastUse = 0;  // sorted place of the last record served
+
+        bool holds(std::uint32_t index) const { return index >= first && index - first < count; }
+    };
+
+    // Serves a rewrite the records of the daily file in sorted order. A
+    // sorted file with records appended to it is walked in runs of
+    // consecutive records, so a record whose successor in the file follows
+    // it closely in sorted order is read with a whole chunk after it; any
+    // other record is read alone. Two chunks are kept, so a walk along the
+    // old records and one along the appended records do not evict each
+    // other.
+    class SortedReader {
+    public:
+        SortedReader(int descriptor, const SortTracker *table, std::uint32_t records,
+                     const Window &primed)
+            : descriptor_(descriptor), table_(table), records_(records),
+              windows_{primed, Window{chunkBuffers[1].data()}}
+        {
+        }
+
+        // The record at sorted place k; valid until the next call.
+        const unsigned char *fetch(std::uint32_t k)
+        {
+            const std::uint32_t index = table_[k].recordIndex;
+            for (Window &window : windows_) {
+                if (window.holds(index)) {
+                    window.lastUse = k;
+                    return window.bytes + std::size_t{index - window.first} * kRecordSize;
+                }
+            }
+            if (successorFollows(k, index)) {
+                Window &window = windowFor(index);
+                window.first = index;
+                window.count = std::min(kChunkRecords, records_ - index);
+                window.lastUse = k;
+                readAt(descriptor_, window.bytes, std::size_t{window.count} * kRecordSize,
+                       offsetOf(index));
+                return window.bytes;
+            }
+            readAt(descriptor_, dataBuffer.data(), kRecordSize, offsetOf(index));
+            return dataBuffer.data();
+        }
+
+    private:
+        bool successorFollows(std::uint32_t k, std::uint32_t index) const
+        {
+            const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{k} + 1 + kLookAhead, records_);
+            for (std::uint64_t next = std::uint64_t{k} + 1; next < end; ++next) {
+                if (table_[next].recordIndex == index + 1) {
+                    return true;
+                }
+            }
+            return false;
+        }
+
+        // The window that ends where index begins carries its walk on;
+        // otherwise an empty window, or the one used least recently.
+        Window &windowFor(std::uint32_t index)
+        {
+            for (Window &window : windows_) {
+                if (window.count > 0 && window.first + window.count == index) {
+                    return window;
+                }
+            }
+            for (Window &window : windows_) {
+                if (window.count == 0) {
+                    return window;
+                }
+            }
+            return windows_[0].lastUse <= windows_[1].lastUse ? windows_[0] : windows_[1];
+        }
+
+        int descriptor_;
+        const SortTracker *table_;
+        std::uint32_t records_;
+        std::array<Window, 2> windows_;
+    };
+
+    // Gathers records for one output file and writes them in large writes,
+    // each checked for a short write by writeToFile.
+    class RecordWriter {
+    public:
+        explicit RecordWriter(unsigned char *bytes) : bytes_(bytes) {}
+
+        void put(int descriptor, const unsigned char *record)
+        {
+            std::memcpy(bytes_ + used_, record, kRecordSize);
+            used_ += kRecordSize;
+            if (used_ == kChunkSize) {
+                flush(descriptor);
+            }
+        }
+
+        void flush(int descriptor)
+        {
+            if (used_ > 0) {
+                writeToFile(descriptor, bytes_, static_cast<std::uint32_t>(used_));
+                used_ = 0;
+            }
+        }
+
+    private:
+        unsigned char *bytes_;
+        std::size_t used_ = 0;
+    };
 
     // Rewrites the daily file sorted, with one record to a second, closes
     // descriptor and puts the new content in the file's place.
@@ -286,11 +440,19 @@ private:
             std::exit(1);
         }
 
+        // The seconds of every record, read chunk by chunk; the last chunk
+        // stays at hand for the second pass.
         const auto records = static_cast<std::uint32_t>(count);
-        seekTo(descriptor, static_cast<off_t>(kHeaderSize), SEEK_SET, path);
-        for (std::uint32_t i = 0; i < records; ++i) {
-            readFromFile(descriptor, dataBuffer.data(), kRecordSize);
-            pSortTracker[i] = SortTracker{secondsAt(dataBuffer.data()), i};
+        Window lastChunk{chunkBuffers[0].data()};
+        for (std::uint32_t first = 0; first < records; first += lastChunk.count) {
+            lastChunk.first = first;
+            lastChunk.count = std::min(kChunkRecords, records - first);
+            readAt(descriptor, lastChunk.bytes, std::size_t{lastChunk.count} * kRecordSize,
+                   offsetOf(first));
+            for (std::uint32_t i = 0; i < lastChunk.count; ++i) {
+                pSortTracker[first + i] =
+                    SortTracker{secondsAt(lastChunk.bytes + std::size_t{i} * kRecordSize), first + i};
+            }
         }
         if (records > 0) {
             std::qsort(pSortTracker, records, sizeof(SortTracker), sortTrackers);
@@ -306,25 +468,29 @@ private:
         cutTo(tmpDescriptor, 0, tmpPath.data());
         writeHeader(tmpDescriptor, Build::dataTypeId);
 
+        SortedReader reader(descriptor, pSortTracker, records, lastChunk);
+        RecordWriter tmpWriter(tmpBuffer.data());
+        RecordWriter overlapWriter(overlapBuffer.data());
         std::array<unsigned char, kRecordSize> keptRecord;
         int overlapDescriptor = -1;
         for (std::uint32_t k = 0; k < records; ++k) {
-            const std::uint64_t offset =
-                kHeaderSize + std::uint64_t{pSortTracker[k].recordIndex} * kRecordSize;
-            seekTo(descriptor, static_cast<off_t>(offset), SEEK_SET, path);
-            readFromFile(descriptor, dataBuffer.data(), kRecordSize);
+            const unsigned char *current = reader.fetch(k);
 
-            if (k == 0 || secondsAt(dataBuffer.data()) != secondsAt(keptRecord.data())) {
-                writeToFile(tmpDescriptor, dataBuffer.data(), kRecordSize);
-                keptRecord = dataBuffer;
-            } else if (std::memcmp(dataBuffer.data(), keptRecord.data(), kRecordSize) != 0) {
+            if (k == 0 || secondsAt(current) != secondsAt(keptRecord.data())) {
+                tmpWriter.put(tmpDescriptor, current);
+                std::memcpy(keptRecord.data(), current, kRecordSize);
+            } else if (std::memcmp(current, keptRecord.data(), kRecordSize) != 0) {
                 if (overlapDescriptor < 0) {
                     overlapDescriptor = openOrCreateFileToReadWrite(overlapPath.data());
                     seekTo(overlapDescriptor, 0, SEEK_END, overlapPath.data());
                 }
-                writeToFile(overlapDescriptor, dataBuffer.data(), kRecordSize);
+                overlapWriter.put(overlapDescriptor, current);
             }
             // else: an exact copy of the kept record, dropped.
+        }
+        tmpWriter.flush(tmpDescriptor);
+        if (overlapDescriptor >= 0) {
+            overlapWriter.flush(overlapDescriptor);
         }
 
         // Everything the new daily file drops must be on disk before it

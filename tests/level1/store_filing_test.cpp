@@ -4,6 +4,10 @@
 // files left damaged by an interrupted run.
 #include "store_support.hpp"
 
+#include <csignal>
+#include <random>
+#include <sys/resource.h>
+
 namespace {
 
 using namespace storetest;
@@ -238,6 +242,146 @@ TYPED_TEST(StoreFiling, DamagedFilesAreCutBackToTheirLastWholeRecord)
         EXPECT_EQ(readFile(file), c.after);
         EXPECT_FALSE(fs::exists(file + ".overlap"));
     }
+}
+
+// What filing a run of groups into one day's file gives by the store's
+// rules, worked out with a stable sort: a group that brings a record not
+// later than the file's last one leaves the file sorted by seconds, records
+// of one second in file order, the first of them kept, exact copies of it
+// dropped and the others set aside in order.
+class OneDayModel {
+public:
+    void file(const std::vector<Bytes> &group)
+    {
+        bool unsorted = false;
+        for (const Bytes &record : group) {
+            unsorted = unsorted || (!records_.empty() && secondsOf(record) <= secondsOf(records_.back()));
+            records_.push_back(record);
+        }
+        if (!unsorted) {
+            return;
+        }
+        std::stable_sort(records_.begin(), records_.end(),
+                         [](const Bytes &a, const Bytes &b) { return secondsOf(a) < secondsOf(b); });
+        std::vector<Bytes> kept;
+        for (const Bytes &record : records_) {
+            if (kept.empty() || secondsOf(record) != secondsOf(kept.back())) {
+                kept.push_back(record);
+            } else if (record != kept.back()) {
+                overlap_.insert(overlap_.end(), record.begin(), record.end());
+            }
+        }
+        records_ = kept;
+    }
+    const std::vector<Bytes> &records() const { return records_; }
+    const Bytes &overlap() const { return overlap_; }
+
+private:
+    static std::uint32_t secondsOf(const Bytes &record)
+    {
+        std::uint32_t seconds;
+        std::memcpy(&seconds, record.data() + 4, sizeof seconds);
+        return seconds;
+    }
+    std::vector<Bytes> records_;
+    Bytes overlap_;
+};
+
+// Files far larger than one read or write of a rewrite (64 KiB), holding
+// a record count that fills no whole number of them, reached in the ways
+// the rewrite reads a file: long sequential runs, an appended group that
+// interleaves with them, records out of any order, and a file read
+// backwards; many records of a rewrite are set aside at once.
+TYPED_TEST(StoreFiling, LargeRewritesMatchTheSortedModel)
+{
+    const std::uint32_t start = epochSeconds(kYear, kMonth, kDay);
+    std::mt19937 random(1998);
+    std::vector<Bytes> inOrder;
+    std::vector<Bytes> rerun;
+    for (unsigned i = 0; i < 2603; ++i) {
+        inOrder.push_back(this->rec(start + 3 * i, i));
+        const bool changed = i % 3 == 0 || (i >= 1000 && i < 2000);
+        rerun.push_back(changed ? this->rec(start + 3 * i, i + 5000) : inOrder.back());
+    }
+    std::vector<Bytes> interleaved;
+    for (unsigned i = 0; i < 1000; ++i) {
+        interleaved.push_back(this->rec(start + 3 * i + 1, i + 7000));
+    }
+    std::vector<Bytes> shuffled;
+    for (unsigned i = 0; i < 3100; ++i) {
+        // Few enough seconds that many repeat, with tags that make some of
+        // them exact copies.
+        shuffled.push_back(this->rec(start + random() % 2000, random() % 3));
+    }
+    std::vector<Bytes> reversed;
+    for (unsigned i = 0; i < 2603; ++i) {
+        reversed.push_back(this->rec(start + 80000 - i, i));
+    }
+
+    struct Case {
+        const char *what;
+        std::vector<std::vector<Bytes>> runs;  // each filed in groups of 1000
+    };
+    const std::vector<Case> cases{
+        {"in order, then again with a third of the records and the second thousand changed", {inOrder, rerun}},
+        {"in order, then a group between its records", {inOrder, interleaved}},
+        {"out of order", {shuffled}},
+        {"backwards", {reversed}},
+    };
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(fs::path(file).parent_path());
+        OneDayModel model;
+        for (const auto &run : c.runs) {
+            for (std::size_t first = 0; first < run.size(); first += 1000) {
+                const std::vector<Bytes> group(run.begin() + static_cast<long>(first),
+                                               run.begin() + static_cast<long>(std::min(run.size(), first + 1000)));
+                this->put(group);
+                model.file(group);
+            }
+        }
+        EXPECT_TRUE(readFile(file) == this->image(model.records()));
+        EXPECT_EQ(readFile(file + ".overlap").size(), model.overlap().size());
+        EXPECT_TRUE(readFile(file + ".overlap") == model.overlap());
+        EXPECT_FALSE(fs::exists(file + "-tmp"));
+    }
+}
+
+// A write cut short by a full disk, here by a file size limit, while the
+// records set aside are written out: the run ends with the write-error
+// message and the daily file is not replaced.
+TYPED_TEST(StoreFiling, ShortWriteOfSetAsideRecordsLeavesTheDailyFile)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 11);
+    const Bytes a = this->rec(t, 1);
+    const Bytes later = this->rec(t + 1, 2);
+    const Bytes b = this->rec(t, 3);
+    const Bytes c = this->rec(t, 4);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    this->put({a, later});
+    const Bytes earlier(100000, 0x5A);
+    writeFile(file + ".overlap", earlier);
+
+    const ChildResult child = runInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{earlier.size() + 100, earlier.size() + 100};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+            _exit(98);
+        }
+        this->put({b, c});
+    });
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.err, "Write error: Tried writing " + std::to_string(2 * TypeParam::size) +
+                             " bytes, wrote 100\n\nExiting.\n\n");
+    EXPECT_EQ(readFile(file), this->image({a, later, b, c}));
+
+    // The next visit that asks for a rewrite puts the file right.
+    this->put({a});
+    EXPECT_EQ(readFile(file), this->image({a, later}));
+    const Bytes overlap = readFile(file + ".overlap");
+    ASSERT_EQ(overlap.size(), earlier.size() + 100 + 2 * TypeParam::size);
+    EXPECT_EQ(Bytes(overlap.end() - static_cast<long>(2 * TypeParam::size), overlap.end()), concat({b, c}));
 }
 
 TYPED_TEST(StoreFiling, ReadOnlyDailyFileEndsTheRun)

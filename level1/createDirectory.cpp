@@ -1,6 +1,7 @@
 // Creates one directory; a directory that cannot be made ends the run.
 #include "orv/level1.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/stat.h>
@@ -10,7 +11,9 @@ extern "C" void createDirectory(const char *path)
 {
     // Mode 0777 as the file-creation mask lets it; missing parents are not made.
     if (mkdir(path, 0777) != 0) {
+        const int error = errno;  // the message below must not change what perror reports
         std::fprintf(stderr, "Unable to create directory %s\n\nExiting.\n\n", path);
+        errno = error;
         std::perror("error");
         std::exit(1);
     }

@@ -7,9 +7,12 @@
 // (s - 32) / record size records. The store keeps every file sorted by
 // seconds with at most one record to a second:
 //
-// - Before each append to a file that already holds records, the file's
-//   last record is read back; a record whose seconds are not later than
-//   that record's marks the file for a rewrite when the store leaves it.
+// - A record whose seconds are not later than those of the file's last
+//   record marks the file for a rewrite when the store leaves it. The last
+//   record of a file that already holds records is read once, when the
+//   store enters the file; from then on the last record is the one the
+//   store appended last, whose seconds it keeps in memory (nothing else
+//   writes the file while the store has it open).
 // - The rewrite sorts the records by seconds, then by their place in the
 //   file, keeps the first record of each second, drops exact copies of it
 //   and appends the other records of that second to "<file>.overlap".
@@ -21,10 +24,11 @@
 // word at offset 4, compared unsigned. Every failure prints a message on
 // standard error and ends the run with status 1.
 //
-// System calls are kept few with fixed buffers of about 64 KiB: an append
-// costs one positioned read (the last record) and one write; a rewrite
-// reads the file in large chunks and writes "-tmp" and ".overlap" in large
-// writes, so its memory is the sort table plus these fixed buffers.
+// System calls are kept few with fixed buffers of about 64 KiB: the
+// records appended during one visit of a file are gathered and written one
+// buffer at a time, and a rewrite reads the file in large chunks and
+// writes "-tmp" and ".overlap" in large writes, so its memory is the sort
+// table plus these fixed buffers.
 //
 // This header is included by exactly one source file for each build; its
 // contents have internal linkage, so each build has its own module state.
@@ -190,26 +194,40 @@ public:
     static_assert(kChunkRecords >= 1);
 
     // Files every record of the group up to the first whose seconds are 0.
+    //
+    // Appended records wait in appendBuffer and reach the file one full
+    // buffer at a time, and when the store leaves the file: before its
+    // rewrite reads it, or before it is closed. Every other failure of the
+    // store comes after the pending records are written, since a file is
+    // left before the next day is entered and its rewrite starts after the
+    // write. So a failed or short write of the buffer is the only failure
+    // that finds records unwritten; it leaves at most a partial record at
+    // the file's end, as a short write of a single record would, and the
+    // next visit cuts that off. Records of a group not yet written when the
+    // process ends are lost exactly as they would be without the buffer:
+    // they were never filed.
     static void putGroup(const typename Build::Record *group)
     {
         const auto *record = reinterpret_cast<const unsigned char *>(group);
 
         // The visit of one daily file: from the record that enters its day
         // to the next record that enters a day, or the end of the group.
-        // The open file stays positioned at its end, fileEnd bytes.
         int fileDescriptor = -1;
         std::array<char, SUBSET_PATH_SIZE> filePath{};
         std::uint32_t dayStart = 0;
         std::uint32_t dayEnd = 0;
         bool needReorder = false;
-        std::uint64_t fileEnd = 0;
+        // The seconds of the file's last record, buffered records included;
+        // none while the file holds no record.
+        bool haveLastSeconds = false;
+        std::uint32_t lastSeconds = 0;
+        RecordWriter appender(appendBuffer.data());
 
         for (; secondsAt(record) != 0; record += kRecordSize) {
             const std::uint32_t seconds = secondsAt(record);
-            bool checkLastRecord = true;
 
             if (seconds < dayStart || seconds > dayEnd) {
-                leaveFile(fileDescriptor, filePath.data(), needReorder);
+                leaveFile(fileDescriptor, filePath.data(), needReorder, appender);
                 needReorder = false;
 
                 // Midnight of the record's day, leap seconds counted. The
@@ -225,27 +243,28 @@ public:
                 determineDataFilePathAndCreateDirsAsNeeded(seconds, kFileTypeSuffix,
                                                            filePath.data(), Build::letter);
                 fileDescriptor = open(filePath.data(), O_RDWR);
+                haveLastSeconds = false;
                 if (fileDescriptor < 0) {
                     fileDescriptor = openOrCreateFileToReadWrite(filePath.data());
                     writeHeader(fileDescriptor, Build::dataTypeId);
-                    fileEnd = kHeaderSize;
-                    checkLastRecord = false;
                 } else {
-                    fileEnd = enterExistingFile(fileDescriptor, filePath.data());
-                    checkLastRecord = fileEnd > kHeaderSize;
+                    const std::uint64_t fileEnd = enterExistingFile(fileDescriptor, filePath.data());
+                    if (fileEnd > kHeaderSize) {
+                        readAt(fileDescriptor, dataBuffer.data(), kRecordSize, fileEnd - kRecordSize);
+                        lastSeconds = secondsAt(dataBuffer.data());
+                        haveLastSeconds = true;
+                    }
                 }
             }
 
-            if (checkLastRecord) {
-                readAt(fileDescriptor, dataBuffer.data(), kRecordSize, fileEnd - kRecordSize);
-                if (seconds <= secondsAt(dataBuffer.data())) {
-                    needReorder = true;
-                }
+            if (haveLastSeconds && seconds <= lastSeconds) {
+                needReorder = true;
             }
-            writeToFile(fileDescriptor, record, kRecordSize);
-            fileEnd += kRecordSize;
+            appender.put(fileDescriptor, record);
+            lastSeconds = seconds;
+            haveLastSeconds = true;
         }
-        leaveFile(fileDescriptor, filePath.data(), needReorder);
+        leaveFile(fileDescriptor, filePath.data(), needReorder, appender);
     }
 
 private:
@@ -258,6 +277,8 @@ private:
     static inline std::array<std::array<unsigned char, kChunkSize>, 2> chunkBuffers{};
     static inline std::array<unsigned char, kChunkSize> tmpBuffer{};
     static inline std::array<unsigned char, kChunkSize> overlapBuffer{};
+    // The records appended during a visit that are not yet written.
+    static inline std::array<unsigned char, kChunkSize> appendBuffer{};
 
     // Writes the 32-byte header at the descriptor's position (offset 0 of a
     // file just created or emptied).
@@ -295,18 +316,6 @@ private:
         }
         seekTo(descriptor, static_cast<off_t>(wholeSize), SEEK_SET, path);
         return wholeSize;
-    }
-
-    static void leaveFile(int descriptor, const char *path, bool needReorder)
-    {
-        if (descriptor < 0) {
-            return;
-        }
-        if (needReorder) {
-            reorderFile(descriptor, path);
-        } else {
-            closeFile(descriptor, path);
-        }
     }
 
     // One read-ahead chunk of the daily file during a rewrite.
@@ -393,8 +402,9 @@ private:
         std::array<Window, 2> windows_;
     };
 
-    // Gathers records for one output file and writes them in large writes,
-    // each checked for a short write by writeToFile.
+    // Gathers records for one output file at a time and writes them in
+    // large writes, each checked for a short write by writeToFile; flush
+    // before the file is left.
     class RecordWriter {
     public:
         explicit RecordWriter(unsigned char *bytes) : bytes_(bytes) {}
@@ -420,6 +430,21 @@ private:
         unsigned char *bytes_;
         std::size_t used_ = 0;
     };
+
+    // Writes out the visit's pending records, then rewrites the file when
+    // the visit asked for it, otherwise closes it.
+    static void leaveFile(int descriptor, const char *path, bool needReorder, RecordWriter &appender)
+    {
+        if (descriptor < 0) {
+            return;
+        }
+        appender.flush(descriptor);
+        if (needReorder) {
+            reorderFile(descriptor, path);
+        } else {
+            closeFile(descriptor, path);
+        }
+    }
 
     // Rewrites the daily file sorted, with one record to a second, closes
     // descriptor and puts the new content in the file's place.

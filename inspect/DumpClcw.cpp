@@ -1,7 +1,7 @@
 // Printer of the CLCW of a GSE record.
 #include <stdio.h>
 
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 
 void DumpClcw(const unsigned char *clcw)
 {

@@ -2,7 +2,7 @@
 // holds.
 #include <stdio.h>
 
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 #include "orv/level0.h"
 
 void DumpMinorFrameHeader(const unsigned char *minorFrameHeader)

@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdio.h>
 
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 
 namespace {
 // Offsets within the GSE record.

@@ -1,7 +1,7 @@
 // Printer of the packet header of the Level-0 block that a GSE record holds.
 #include <stdio.h>
 
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 #include "orv/level0.h"
 
 void DumpPacketHeader(const unsigned char *packetHeader)

@@ -2,7 +2,7 @@
 // as the byte itself, so a zero byte writes a NUL character.
 #include <stdio.h>
 
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 
 void DumpSfduLabel(const unsigned char *sfduLabel)
 {

@@ -9,7 +9,7 @@
 #include <stdio.h>
 
 #include "big_endian_word.hpp"
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 
 // This printer's own byte indices, filled on its first call.
 static int32_t msb0, msb1, msb2, msb3;

@@ -3,7 +3,7 @@
 // the segment length ID and the first header pointer.
 #include <stdio.h>
 
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 
 namespace {
 constexpr unsigned kSsrVirtualChannel = 2;

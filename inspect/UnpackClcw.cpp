@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "big_endian_word.hpp"
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 
 // This decoder's own byte indices, filled on its first call.
 static int32_t msb0, msb1, msb2, msb3;

@@ -10,7 +10,7 @@
 #include <string.h>
 
 #include "big_endian_word.hpp"
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 
 // This decoder's own byte indices, filled on its first call.
 static int32_t msb0, msb1, msb2, msb3;

@@ -75,7 +75,7 @@ inline ccr_entry sample_ccr(int n) {
 }
 
 // What an ancillary file made by write_ancillary holds.
-struct FileSpec {
+struct FileContents {
     bool aosr = true;              // the attitude/orbit Vgroup and Vdata
     bool dataset = true;           // the matrix dataset (only with aosr)
     bool ccr = true;               // the clock-correlation Vgroup and Vdata
@@ -86,24 +86,24 @@ struct FileSpec {
 // Writes an ancillary file through the record modules and returns whether
 // every step gave success. Without the dataset, the create is handed an
 // invalid dataset interface so that the dataset steps fail.
-inline bool write_ancillary(const std::string &path, const FileSpec &spec) {
+inline bool write_ancillary(const std::string &path, const FileContents &contents) {
     const int32 file_id = Hopen(path.c_str(), DFACC_CREATE, 0);
     if (file_id == -1) return false;
     Vinitialize(file_id);
     const int32 sd_id = SDstart(path.c_str(), DFACC_WRITE);
     const int32 an_id = ANstart(file_id);
     bool ok = sd_id != -1 && an_id != -1;
-    if (spec.aosr) {
-        ok = init_cr_aosr(file_id, spec.dataset ? sd_id : -1, an_id, "Attitude Orbit") == 0 && ok;
-        for (attorb_entry e : spec.aosr_records) {
+    if (contents.aosr) {
+        ok = init_cr_aosr(file_id, contents.dataset ? sd_id : -1, an_id, "Attitude Orbit") == 0 && ok;
+        for (attorb_entry e : contents.aosr_records) {
             const int32_t written = write_aosr(&e, -1);
-            ok = ok && (written == 0 || !spec.dataset);
+            ok = ok && (written == 0 || !contents.dataset);
         }
         close_wr_aosr();
     }
-    if (spec.ccr) {
+    if (contents.ccr) {
         ok = init_cr_ccr(file_id, sd_id, an_id, "Clock Correlation") == 0 && ok;
-        for (ccr_entry c : spec.ccr_records) ok = write_ccr(&c, -1) == 0 && ok;
+        for (ccr_entry c : contents.ccr_records) ok = write_ccr(&c, -1) == 0 && ok;
         close_wr_ccr();
     }
     ANend(an_id);
@@ -112,11 +112,11 @@ inline bool write_ancillary(const std::string &path, const FileSpec &spec) {
     return Hclose(file_id) != -1 && ok;
 }
 
-inline FileSpec good_spec(int aosr_count, int ccr_count) {
-    FileSpec spec;
-    for (int n = 0; n < aosr_count; ++n) spec.aosr_records.push_back(sample_aosr(n));
-    for (int n = 0; n < ccr_count; ++n) spec.ccr_records.push_back(sample_ccr(n));
-    return spec;
+inline FileContents good_contents(int aosr_count, int ccr_count) {
+    FileContents contents;
+    for (int n = 0; n < aosr_count; ++n) contents.aosr_records.push_back(sample_aosr(n));
+    for (int n = 0; n < ccr_count; ++n) contents.ccr_records.push_back(sample_ccr(n));
+    return contents;
 }
 
 // Captured standard error without HDF4's error stack, whose entries

@@ -18,8 +18,8 @@
 #include "ancil_tables.hpp"
 #include "orv/ancil_subs.h"
 
-using anc_test::FileSpec;
-using anc_test::good_spec;
+using anc_test::FileContents;
+using anc_test::good_contents;
 using anc_test::sample_aosr;
 using anc_test::sample_ccr;
 using anc_test::TempDir;
@@ -139,13 +139,13 @@ TEST(Loader, FailuresEndTheProcessWithTheirMessage) {
     const std::string not_hdf = dir.file("not_hdf");
     std::ofstream(not_hdf) << "plain text, not an HDF4 file\n";
 
-    FileSpec no_aosr = good_spec(0, 2);
+    FileContents no_aosr = good_contents(0, 2);
     no_aosr.aosr = false;
-    FileSpec empty_aosr = good_spec(0, 2);
-    FileSpec no_ccr = good_spec(2, 0);
+    FileContents empty_aosr = good_contents(0, 2);
+    FileContents no_ccr = good_contents(2, 0);
     no_ccr.ccr = false;
-    FileSpec empty_ccr = good_spec(2, 0);
-    FileSpec no_dataset = good_spec(2, 2);
+    FileContents empty_ccr = good_contents(2, 0);
+    FileContents no_dataset = good_contents(2, 2);
     no_dataset.dataset = false;
     ASSERT_TRUE(write_ancillary(dir.file("no_aosr"), no_aosr));
     ASSERT_TRUE(write_ancillary(dir.file("empty_aosr"), empty_aosr));
@@ -201,13 +201,13 @@ bool same_fields(const ccr_entry &a, const ccr_entry &b) {
 
 // Loads a good file, compares the tables with what was written and calls
 // the loader twice more; the result names the first check that failed.
-int load_and_check(const std::string &path, const FileSpec &spec) {
+int load_and_check(const std::string &path, const FileContents &contents) {
     if (init_ORVancillary(path.c_str()) != 0) return 1;
     if (orv::ancil::num_rec_aosr != 3 || orv::ancil::num_rec_ccr != 4) return 2;
     for (int n = 0; n < 3; ++n)
-        if (!same_fields(spec.aosr_records[n], orv::ancil::ao[n])) return 3;
+        if (!same_fields(contents.aosr_records[n], orv::ancil::ao[n])) return 3;
     for (int n = 0; n < 4; ++n)
-        if (!same_fields(spec.ccr_records[n], orv::ancil::cc[n])) return 4;
+        if (!same_fields(contents.ccr_records[n], orv::ancil::cc[n])) return 4;
     // sample_ccr(0) starts at 2147483000: a reading there takes its fit.
     if (SCclock_to_ORVepoch(2147483000.0) != 2147483000.0 + 52069705.0) return 5;
     const attorb_entry *table = orv::ancil::ao;
@@ -218,10 +218,10 @@ int load_and_check(const std::string &path, const FileSpec &spec) {
 
 TEST(LoaderDeathTest, LoadsTheTablesOnceOnly) {
     TempDir dir;
-    const FileSpec spec = good_spec(3, 4);
-    ASSERT_TRUE(write_ancillary(dir.file("anc"), spec));
+    const FileContents contents = good_contents(3, 4);
+    ASSERT_TRUE(write_ancillary(dir.file("anc"), contents));
     // Exit code 0: every check passed; the two later calls print the notice.
-    EXPECT_EXIT(std::exit(load_and_check(dir.file("anc"), spec)), testing::ExitedWithCode(0),
+    EXPECT_EXIT(std::exit(load_and_check(dir.file("anc"), contents)), testing::ExitedWithCode(0),
                 "^init_ORVancillary: please call me just once\\.\\.\\.continuing\n"
                 "init_ORVancillary: please call me just once\\.\\.\\.continuing\n$");
 }

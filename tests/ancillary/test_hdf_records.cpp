@@ -14,8 +14,8 @@
 #include "anc_fixture.hpp"
 #include "hdf_wrap.hpp"
 
-using anc_test::FileSpec;
-using anc_test::good_spec;
+using anc_test::FileContents;
+using anc_test::good_contents;
 using anc_test::sample_aosr;
 using anc_test::sample_ccr;
 using anc_test::TempDir;
@@ -457,7 +457,7 @@ TEST_F(WrittenFile, DescriptionReadersPrintAndReturnTheText) {
 TEST(Reading, SeeksOnlyWhenNotReadingOn) {
     TempDir dir;
     const std::string path = dir.file("a.hdf");
-    ASSERT_TRUE(write_ancillary(path, good_spec(4, 1)));
+    ASSERT_TRUE(write_ancillary(path, good_contents(4, 1)));
     ReadFile f(path);
     ASSERT_EQ(4, init_acc_aosr(f.file, f.sd, "r"));
 
@@ -489,7 +489,7 @@ TEST(Reading, SeeksOnlyWhenNotReadingOn) {
 TEST(Reading, ANewAccessReadsOnFromRecordZero) {
     TempDir dir;
     const std::string path = dir.file("a.hdf");
-    ASSERT_TRUE(write_ancillary(path, good_spec(3, 3)));
+    ASSERT_TRUE(write_ancillary(path, good_contents(3, 3)));
     for (int pass = 0; pass < 2; ++pass) {
         ReadFile f(path);
         ASSERT_EQ(3, init_acc_aosr(f.file, f.sd, "r"));
@@ -519,11 +519,11 @@ const char kNoDatasetMessages[] =
 
 TEST(Access, MissingOrEmptyVdata) {
     TempDir dir;
-    FileSpec only_ccr = good_spec(0, 2);
+    FileContents only_ccr = good_contents(0, 2);
     only_ccr.aosr = false;
-    FileSpec only_aosr = good_spec(2, 0);
+    FileContents only_aosr = good_contents(2, 0);
     only_aosr.ccr = false;
-    FileSpec empty = good_spec(0, 0);
+    FileContents empty = good_contents(0, 0);
     ASSERT_TRUE(write_ancillary(dir.file("only_ccr"), only_ccr));
     ASSERT_TRUE(write_ancillary(dir.file("only_aosr"), only_aosr));
     ASSERT_TRUE(write_ancillary(dir.file("empty"), empty));
@@ -554,9 +554,9 @@ TEST(Access, MissingOrEmptyVdata) {
 
 TEST(Access, MissingDatasetFailsTheFirstRead) {
     TempDir dir;
-    FileSpec spec = good_spec(2, 1);
-    spec.dataset = false;
-    ASSERT_TRUE(write_ancillary(dir.file("a"), spec));
+    FileContents contents = good_contents(2, 1);
+    contents.dataset = false;
+    ASSERT_TRUE(write_ancillary(dir.file("a"), contents));
     ReadFile f(dir.file("a"));
     testing::internal::CaptureStderr();
     EXPECT_EQ(2, init_acc_aosr(f.file, f.sd, "r"));
@@ -575,7 +575,7 @@ TEST(Access, MissingDatasetFailsTheFirstRead) {
 
 TEST(Access, FailedRecordCountFailsAccessAndRead) {
     TempDir dir;
-    ASSERT_TRUE(write_ancillary(dir.file("a"), good_spec(2, 2)));
+    ASSERT_TRUE(write_ancillary(dir.file("a"), good_contents(2, 2)));
     ReadFile f(dir.file("a"));
     struct Case {
         int32_t (*access)(int32_t, int32_t, const char *);

@@ -21,7 +21,7 @@ unsigned char blockByteValue(unsigned n)
     return static_cast<unsigned char>((n * 37u + 11u) & 0xFFu);
 }
 
-struct RecordSpec {
+struct RecordFields {
     unsigned format = 0;
     unsigned minor = 0;
     unsigned major = 5;
@@ -36,29 +36,29 @@ unsigned bcd(unsigned value)
     return 16u * ((value / 10u) % 10u) + value % 10u;
 }
 
-std::vector<unsigned char> makeRecord(const RecordSpec &spec)
+std::vector<unsigned char> makeRecord(const RecordFields &fields)
 {
     std::vector<unsigned char> record(GSE_RECORD_SIZE, 0);
     for (unsigned n = 0; n < LEVEL0_BLOCK_SIZE; ++n)
         record[GSE_BLOCK_OFFSET + n] = blockByteValue(n);
     // DDD header: BCD day of year and year, 24-bit time of day.
     unsigned char *ddd = record.data() + GSE_DDD_HEADER_OFFSET;
-    ddd[10] = static_cast<unsigned char>(spec.dayOfYear / 100u);
-    ddd[11] = static_cast<unsigned char>(bcd(spec.dayOfYear));
-    ddd[12] = static_cast<unsigned char>(spec.timeOfDay >> 16);
-    ddd[13] = static_cast<unsigned char>(spec.timeOfDay >> 8);
-    ddd[14] = static_cast<unsigned char>(spec.timeOfDay);
-    ddd[16] = static_cast<unsigned char>(bcd(spec.year / 100u));
-    ddd[17] = static_cast<unsigned char>(bcd(spec.year));
+    ddd[10] = static_cast<unsigned char>(fields.dayOfYear / 100u);
+    ddd[11] = static_cast<unsigned char>(bcd(fields.dayOfYear));
+    ddd[12] = static_cast<unsigned char>(fields.timeOfDay >> 16);
+    ddd[13] = static_cast<unsigned char>(fields.timeOfDay >> 8);
+    ddd[14] = static_cast<unsigned char>(fields.timeOfDay);
+    ddd[16] = static_cast<unsigned char>(bcd(fields.year / 100u));
+    ddd[17] = static_cast<unsigned char>(bcd(fields.year));
     // Packet header: the clock in bytes 6 to 9.
     unsigned char *block = record.data() + GSE_BLOCK_OFFSET;
-    block[6] = static_cast<unsigned char>(spec.clock >> 24);
-    block[7] = static_cast<unsigned char>(spec.clock >> 16);
-    block[8] = static_cast<unsigned char>(spec.clock >> 8);
-    block[9] = static_cast<unsigned char>(spec.clock);
+    block[6] = static_cast<unsigned char>(fields.clock >> 24);
+    block[7] = static_cast<unsigned char>(fields.clock >> 16);
+    block[8] = static_cast<unsigned char>(fields.clock >> 8);
+    block[9] = static_cast<unsigned char>(fields.clock);
     // Minor frame header: format, sun sensor 3, C&DH 1; collection 1, counts.
-    block[10] = static_cast<unsigned char>(spec.format << 4 | 0x0D);
-    block[11] = static_cast<unsigned char>(0x80 | spec.major << 4 | spec.minor);
+    block[10] = static_cast<unsigned char>(fields.format << 4 | 0x0D);
+    block[11] = static_cast<unsigned char>(0x80 | fields.major << 4 | fields.minor);
     return record;
 }
 
@@ -146,17 +146,17 @@ const FrameRow kFrameRows[] = {
 TEST(SubsetBuilders, EveryRowOfTheFrameByteTables)
 {
     for (const FrameRow &row : kFrameRows) {
-        RecordSpec spec;
-        spec.format = row.format;
-        spec.minor = row.minor;
-        const std::vector<unsigned char> record = makeRecord(spec);
+        RecordFields fields;
+        fields.format = row.format;
+        fields.minor = row.minor;
+        const std::vector<unsigned char> record = makeRecord(fields);
         for (const Instrument *instrument : kInstruments) {
             SCOPED_TRACE(std::string(instrument->name) + " format " + std::to_string(row.format)
                          + " minor " + std::to_string(row.minor));
             const std::vector<unsigned char> subset = build(*instrument, record);
 
             EXPECT_EQ(subset[12], row.format);
-            EXPECT_EQ(subset[13], spec.major);
+            EXPECT_EQ(subset[13], fields.major);
             EXPECT_EQ(subset[14], row.minor);
             EXPECT_EQ(subset[15], 0);
 
@@ -190,10 +190,10 @@ TEST(SubsetBuilders, FlagIsBitSixAloneOfItsBlockByte)
     const std::pair<unsigned char, int> values[] = {{0x40, 1}, {0xBF, 0}, {0xFF, 1}, {0x00, 0}};
     for (const Case &c : cases) {
         for (const auto &[value, flag] : values) {
-            RecordSpec spec;
-            spec.format = c.format;
-            spec.minor = c.minor;
-            std::vector<unsigned char> record = makeRecord(spec);
+            RecordFields fields;
+            fields.format = c.format;
+            fields.minor = c.minor;
+            std::vector<unsigned char> record = makeRecord(fields);
             record[GSE_BLOCK_OFFSET + c.blockByte] = value;
             const std::vector<unsigned char> subset = build(kPim, record);
             EXPECT_EQ(subset[21], flag) << "format " << c.format << " byte " << std::hex << +value;
@@ -229,20 +229,20 @@ const StampCase kStampCases[] = {
 TEST(SubsetBuilders, TimeStampFromTheDddHeaderUntilLaunchThenFromTheClock)
 {
     for (const StampCase &c : kStampCases) {
-        RecordSpec spec;
-        spec.year = c.year;
-        spec.dayOfYear = c.dayOfYear;
-        spec.timeOfDay = c.timeOfDay;
-        spec.format = 2;
-        const std::vector<unsigned char> record = makeRecord(spec);
+        RecordFields fields;
+        fields.year = c.year;
+        fields.dayOfYear = c.dayOfYear;
+        fields.timeOfDay = c.timeOfDay;
+        fields.format = 2;
+        const std::vector<unsigned char> record = makeRecord(fields);
         for (const Instrument *instrument : kInstruments) {
             SCOPED_TRACE(std::string(instrument->name) + ": " + c.what);
             epoch_stub::reset(kClockEpoch);
             const std::vector<unsigned char> subset = instrument->build(record, 0xA5);
-            EXPECT_EQ(u32At(subset, 0), spec.clock);
+            EXPECT_EQ(u32At(subset, 0), fields.clock);
             if (c.takesClock) {
                 EXPECT_EQ(epoch_stub::calls, 1);
-                EXPECT_EQ(epoch_stub::lastReading, static_cast<double>(spec.clock));
+                EXPECT_EQ(epoch_stub::lastReading, static_cast<double>(fields.clock));
                 EXPECT_EQ(u32At(subset, 4), 69510896u);
                 EXPECT_EQ(u32At(subset, 8), 250000u);
             } else {
@@ -257,9 +257,9 @@ TEST(SubsetBuilders, TimeStampFromTheDddHeaderUntilLaunchThenFromTheClock)
 TEST(SubsetBuilders, DddMicrosecondsAreWholeHundredths)
 {
     for (uint32_t hundredths = 0; hundredths < 100; ++hundredths) {
-        RecordSpec spec;
-        spec.timeOfDay = 4529600 + hundredths;
-        const std::vector<unsigned char> record = makeRecord(spec);
+        RecordFields fields;
+        fields.timeOfDay = 4529600 + hundredths;
+        const std::vector<unsigned char> record = makeRecord(fields);
         for (const Instrument *instrument : kInstruments) {
             const std::vector<unsigned char> subset = build(*instrument, record);
             EXPECT_EQ(u32At(subset, 4), 36765296u);
@@ -270,12 +270,12 @@ TEST(SubsetBuilders, DddMicrosecondsAreWholeHundredths)
 
 TEST(SubsetBuilders, SameRecordGivesIdenticalSubsetsAfterLaunchToo)
 {
-    RecordSpec spec;
-    spec.format = 1;
-    spec.minor = 10;
-    spec.year = 1998;
-    spec.dayOfYear = 74;
-    const std::vector<unsigned char> record = makeRecord(spec);
+    RecordFields fields;
+    fields.format = 1;
+    fields.minor = 10;
+    fields.year = 1998;
+    fields.dayOfYear = 74;
+    const std::vector<unsigned char> record = makeRecord(fields);
     for (const Instrument *instrument : kInstruments) {
         epoch_stub::reset(kClockEpoch);
         build(*instrument, record);

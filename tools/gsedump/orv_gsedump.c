@@ -6,7 +6,7 @@
  * and prints each with DumpOrvBlock; with COUNT, prints only the first COUNT
  * records. The rest of the stream is then read and dropped, so that the
  * program writing into the pipe ends normally. The tool supplies what the
- * inspection objects leave to the linking program: the byte-order probe and
+ * record layer objects leave to the linking program: the byte-order probe and
  * the printers of the DDD header and of the header aggregation.
  *
  * Exit status: 0 when every record read was whole, 1 on a read or write
@@ -18,7 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 #include "orv/level0.h"
 
 static const char kProgram[] = "orv_gsedump";

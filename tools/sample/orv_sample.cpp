@@ -101,12 +101,12 @@ struct Options {
 // lists the names the subcommand takes.
 Options parse_options(int argc, char **argv, int first,
                       std::initializer_list<std::string_view> allowed) {
-    struct Spec {
+    struct OptionLimit {
         std::string_view name;
         uint64_t Options::*field;
         uint64_t max;
     };
-    static constexpr std::array<Spec, 7> specs{{
+    static constexpr std::array<OptionLimit, 7> optionLimits{{
         {"--seed", &Options::seed, UINT64_MAX},
         {"--blocks", &Options::blocks, 100000000},
         {"--option", &Options::option, 255},
@@ -120,12 +120,12 @@ Options parse_options(int argc, char **argv, int first,
         const std::string_view name = argv[i];
         bool known = false;
         for (std::string_view a : allowed) known = known || a == name;
-        const Spec *spec = nullptr;
-        for (const Spec &s : specs)
-            if (s.name == name) spec = &s;
-        if (!known || spec == nullptr) usage_error("unknown option " + std::string(name));
+        const OptionLimit *limit = nullptr;
+        for (const OptionLimit &s : optionLimits)
+            if (s.name == name) limit = &s;
+        if (!known || limit == nullptr) usage_error("unknown option " + std::string(name));
         if (i + 1 >= argc) usage_error("missing value after " + std::string(name));
-        if (!parse_number(argv[i + 1], spec->max, options.*(spec->field)))
+        if (!parse_number(argv[i + 1], limit->max, options.*(limit->field)))
             usage_error("bad value for " + std::string(name) + ": " + argv[i + 1]);
         if (name == "--blocks") options.blocks_given = true;
     }

@@ -1,7 +1,7 @@
 // Captures what a call writes on standard output, through stdio or straight
 // to file descriptor 1, by pointing the descriptor at a temporary file.
-#ifndef ORV_TESTS_INSPECT_CAPTURE_STDOUT_HPP
-#define ORV_TESTS_INSPECT_CAPTURE_STDOUT_HPP
+#ifndef ORV_TESTS_LAYERS_CAPTURE_STDOUT_HPP
+#define ORV_TESTS_LAYERS_CAPTURE_STDOUT_HPP
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 // A GSE record as blockwrap writes it, and the literal text of the parts of
-// its dump that the inspection objects print, shared by the printer tests
+// its dump that the record layer objects print, shared by the printer tests
 // and the dump tool's tests.
-#ifndef ORV_TESTS_INSPECT_RECORD_FIXTURE_HPP
-#define ORV_TESTS_INSPECT_RECORD_FIXTURE_HPP
+#ifndef ORV_TESTS_LAYERS_RECORD_FIXTURE_HPP
+#define ORV_TESTS_LAYERS_RECORD_FIXTURE_HPP
 
 #include <array>
 #include <cstddef>

@@ -1,8 +1,8 @@
-/* Record inspection: decoders of the SFDU label, transfer frame header,
+/* Record layers: decoders of the SFDU label, transfer frame header,
  * CLCW and header aggregation of a GSE record, and the printers of a whole
  * record and of its layers. */
-#ifndef ORV_INSPECT_H
-#define ORV_INSPECT_H
+#ifndef ORV_GSE_LAYERS_H
+#define ORV_GSE_LAYERS_H
 
 #include <stdint.h>
 

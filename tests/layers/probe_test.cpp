@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "capture_stdout.hpp"
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 #include "orv/level0.h"
 
 namespace {

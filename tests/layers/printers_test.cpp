@@ -10,7 +10,7 @@
 #include <string>
 
 #include "capture_stdout.hpp"
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 #include "record_fixture.hpp"
 
 using namespace std::string_literals;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "orv/inspect.h"
+#include "orv/gse_layers.h"
 #include "record_fixture.hpp"
 
 namespace {

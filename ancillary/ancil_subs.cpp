@@ -21,6 +21,7 @@
 #include "mfhdf.h"
 
 #include "ancil_tables.hpp"
+#include "attorb_vectors.hpp"
 #include "orv/hdf_aosr.h"
 #include "orv/hdf_ccr.h"
 
@@ -110,6 +111,15 @@ int32_t init_ORVancillary(const char *path) {
 // Spacecraft clock conversion
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Epoch seconds of a clock reading through one range's linear fit.
+double fitToEpoch(double sc_clock, const ccr_entry &fit) {
+    return (sc_clock * fit.slope + fit.offset) + ORV_SC_EPOCH_SECONDS;
+}
+
+}  // namespace
+
 // Epoch seconds of a clock reading through the piecewise linear fits of the
 // clock-correlation table. A reading below the first range counts seconds
 // since the clock's epoch; otherwise the first range whose end lies above
@@ -129,7 +139,7 @@ double SCclock_to_ORVepoch(double sc_clock) {
             break;
         }
     }
-    return (sc_clock * fit->slope + fit->offset) + ORV_SC_EPOCH_SECONDS;
+    return fitToEpoch(sc_clock, *fit);
 }
 
 // Seconds since the spacecraft clock's epoch; no fit is applied.
@@ -141,53 +151,26 @@ double ORVepoch_to_SCclock(double epoch_seconds) { return epoch_seconds - ORV_SC
 
 namespace {
 
-using Vector = double[3];
-using VectorMember = Vector attorb_entry::*;
-
-// The 26 vectors of an attitude/orbit record, in record order.
-constexpr VectorMember kVectors[ATTORB_VECTOR_COUNT] = {
-    &attorb_entry::att_J2GCI,  &attorb_entry::att_RTN,   &attorb_entry::att_GSE,
-    &attorb_entry::att_GSM,    &attorb_entry::att_HSEb,  &attorb_entry::att_HSEa,
-    &attorb_entry::att_HS,     &attorb_entry::spin_J2GCI, &attorb_entry::spin_RTN,
-    &attorb_entry::spin_GSE,   &attorb_entry::spin_GSM,  &attorb_entry::spin_HSEb,
-    &attorb_entry::spin_HSEa,  &attorb_entry::spin_HS,   &attorb_entry::pos_J2GCI,
-    &attorb_entry::pos_GSE,    &attorb_entry::pos_GSM,   &attorb_entry::pos_HSEb,
-    &attorb_entry::pos_HSEa,   &attorb_entry::pos_HS,    &attorb_entry::vel_J2GCI,
-    &attorb_entry::vel_GSE,    &attorb_entry::vel_GSM,   &attorb_entry::vel_HSEb,
-    &attorb_entry::vel_HSEa,   &attorb_entry::vel_HS,
-};
-
-// How an interpolated whole record gets each vector.
-enum class VectorRule : std::uint8_t { zero, interpolate, normalise };
-
-constexpr VectorRule kVectorRules[ATTORB_VECTOR_COUNT] = {
-    // att_J2GCI, att_RTN, att_GSE, att_GSM, att_HSEb, att_HSEa, att_HS
-    VectorRule::normalise, VectorRule::normalise, VectorRule::normalise, VectorRule::normalise,
-    VectorRule::normalise, VectorRule::zero, VectorRule::normalise,
-    // spin_J2GCI, spin_RTN, spin_GSE, spin_GSM, spin_HSEb, spin_HSEa, spin_HS
-    VectorRule::interpolate, VectorRule::interpolate, VectorRule::interpolate,
-    VectorRule::interpolate, VectorRule::zero, VectorRule::zero, VectorRule::zero,
-    // pos_J2GCI, pos_GSE, pos_GSM, pos_HSEb, pos_HSEa, pos_HS
-    VectorRule::interpolate, VectorRule::interpolate, VectorRule::interpolate,
-    VectorRule::interpolate, VectorRule::zero, VectorRule::interpolate,
-    // vel_J2GCI, vel_GSE, vel_GSM, vel_HSEb, vel_HSEa, vel_HS
-    VectorRule::interpolate, VectorRule::interpolate, VectorRule::interpolate,
-    VectorRule::interpolate, VectorRule::zero, VectorRule::interpolate,
-};
+using Vector = orv::ancillary::AttorbVector;
+using VectorMember = orv::ancillary::AttorbVectorMember;
+using orv::ancillary::kAttorbVectors;
+using orv::ancillary::VectorRule;
 
 constexpr std::uint8_t kBeginManeuver = 3;
 constexpr std::uint8_t kEndManeuver = 4;
 
 // Where a reading falls in the attitude/orbit table.
 struct Bracket {
-    enum Kind { outside, hit, between } kind;
+    enum Kind { noTable, outside, hit, between } kind;
     int32_t later;  // the record found (for outside: the record whose value is given)
 };
 
 // Takes the records in table order and stops at the first whose clock time
 // is not below the reading; relies on no order of the table. Clock times are
-// unsigned and compare through their exact double values.
+// unsigned and compare through their exact double values. Without a loaded
+// table there is no record to give.
 Bracket findBracket(double reading) {
+    if (ao == nullptr || num_rec_aosr <= 0) return {Bracket::noTable, 0};
     if (reading < static_cast<double>(ao[0].sctime)) return {Bracket::outside, 0};
     for (int32_t i = 0; i < num_rec_aosr; ++i) {
         const double t = static_cast<double>(ao[i].sctime);
@@ -224,15 +207,14 @@ void toSingle(const Vector &v, float out[3]) {
     for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(v[k]);
 }
 
-bool tablesLoaded() { return ao != nullptr && num_rec_aosr > 0; }
-
-// One vector of the table at a reading. Outside the table the end record's
-// value is given with -1. For an attitude vector, a later record whose first
-// element is zero carries no attitude (-1), an interpolated vector is scaled
-// to unit length, and an inside result reports the maneuver test; position
-// and velocity report 0.
+// One vector of the table at a reading; -1 without a table. Outside the
+// table the end record's value is given with -1. For an attitude vector, a
+// later record whose first element is zero carries no attitude (-1), an
+// interpolated vector is scaled to unit length, and an inside result reports
+// the maneuver test; position and velocity report 0.
 int32_t vectorAt(double reading, VectorMember member, bool attitude, float out[3]) {
     const Bracket b = findBracket(reading);
+    if (b.kind == Bracket::noTable) return -1;
     const attorb_entry &later = ao[b.later];
     if (b.kind == Bracket::outside) {
         toSingle(later.*member, out);
@@ -257,23 +239,20 @@ int32_t vectorAt(double reading, VectorMember member, bool attitude, float out[3
 }  // namespace
 
 int32_t ORV_attitude_RTN(double sc_clock, float attitude[3]) {
-    if (!tablesLoaded()) return -1;
     return vectorAt(sc_clock, &attorb_entry::att_RTN, true, attitude);
 }
 
 int32_t ORV_position_GSE(double sc_clock, float position[3]) {
-    if (!tablesLoaded()) return -1;
     return vectorAt(sc_clock, &attorb_entry::pos_GSE, false, position);
 }
 
 int32_t ORV_velocity_GSE(double sc_clock, float velocity[3]) {
-    if (!tablesLoaded()) return -1;
     return vectorAt(sc_clock, &attorb_entry::vel_GSE, false, velocity);
 }
 
 int32_t ORV_aosr(double sc_clock, attorb_entry *record) {
-    if (!tablesLoaded()) return -1;
     const Bracket b = findBracket(sc_clock);
+    if (b.kind == Bracket::noTable) return -1;
     if (b.kind != Bracket::between) {
         *record = ao[b.later];
         return b.kind == Bracket::outside ? -1 : maneuverTest(b.later);
@@ -289,11 +268,11 @@ int32_t ORV_aosr(double sc_clock, attorb_entry *record) {
     built.sctime = static_cast<uint32_t>(std::nearbyint(sc_clock));
     std::memcpy(built.UT_time, "Not set", sizeof "Not set");
     built.state = earlier.state;
-    for (int k = 0; k < ATTORB_VECTOR_COUNT; ++k) {
-        if (kVectorRules[k] == VectorRule::zero) continue;
-        Vector &v = built.*kVectors[k];
-        interpolateVector(earlier.*kVectors[k], later.*kVectors[k], w, v);
-        if (kVectorRules[k] == VectorRule::normalise) normaliseVector(v);
+    for (const auto &vector : kAttorbVectors) {
+        if (vector.rule == VectorRule::zero) continue;
+        Vector &v = built.*vector.member;
+        interpolateVector(earlier.*vector.member, later.*vector.member, w, v);
+        if (vector.rule == VectorRule::normalise) normaliseVector(v);
     }
     *record = built;
     return maneuverTest(b.later);
@@ -418,14 +397,13 @@ void dump_timing_ccr(void) {
     DumpFile out("so_new.dat");
     for (int32_t i = 0; i < num_rec_ccr; ++i) {
         const ccr_entry &r = cc[i];
-        const double start = static_cast<double>(r.start);
         std::fprintf(out.get(), "%2u %5u %4u %16.7e %8.3f %10.4f %17.9e %9lu %9lu %14.9f \n",
                      static_cast<unsigned>(r.cdh), static_cast<unsigned>(r.year),
                      static_cast<unsigned>(r.doy), r.slope, r.offset,
                      static_cast<double>(r.year) + static_cast<double>(r.doy) / 365.0,
                      r.slope - 1.0, static_cast<unsigned long>(r.start),
                      static_cast<unsigned long>(r.end),
-                     (start * r.slope + r.offset) + ORV_SC_EPOCH_SECONDS);
+                     fitToEpoch(static_cast<double>(r.start), r));
     }
 }
 

@@ -19,10 +19,11 @@
 #include "hdf.h"
 #include "mfhdf.h"
 
-#include "hdf_fields.hpp"
+#include "attorb_vectors.hpp"
 #include "hdf_vdata.hpp"
 
 using orv::ancillary::get_packed;
+using orv::ancillary::kAttorbVectors;
 using orv::ancillary::put_packed;
 using orv::ancillary::VdataField;
 using orv::ancillary::VdataModule;
@@ -50,43 +51,22 @@ constexpr const char *kFieldList =
     "spin_HSEb, spin_HSEa, spin_HS, pos_J2GCI, pos_GSE, pos_GSM, pos_HSEb, "
     "pos_HSEa, pos_HS, vel_J2GCI, vel_GSE, vel_GSM, vel_HSEb, vel_HSEa, vel_HS";
 
-static_assert(sizeof(int32) == sizeof(int32_t));
-static_assert(sizeof(double) == 8 && sizeof(float64) == 8);
-
-// The 26 float64 triples in record order, vector k packed at 26 + 24k.
-struct VectorMember {
-    const char *name;
-    double (attorb_entry::*member)[3];
-};
-constexpr std::array<VectorMember, ATTORB_VECTOR_COUNT> kVectors{{
-    {"att_J2GCI", &attorb_entry::att_J2GCI},   {"att_RTN", &attorb_entry::att_RTN},
-    {"att_GSE", &attorb_entry::att_GSE},       {"att_GSM", &attorb_entry::att_GSM},
-    {"att_HSEb", &attorb_entry::att_HSEb},     {"att_HSEa", &attorb_entry::att_HSEa},
-    {"att_HS", &attorb_entry::att_HS},         {"spin_J2GCI", &attorb_entry::spin_J2GCI},
-    {"spin_RTN", &attorb_entry::spin_RTN},     {"spin_GSE", &attorb_entry::spin_GSE},
-    {"spin_GSM", &attorb_entry::spin_GSM},     {"spin_HSEb", &attorb_entry::spin_HSEb},
-    {"spin_HSEa", &attorb_entry::spin_HSEa},   {"spin_HS", &attorb_entry::spin_HS},
-    {"pos_J2GCI", &attorb_entry::pos_J2GCI},   {"pos_GSE", &attorb_entry::pos_GSE},
-    {"pos_GSM", &attorb_entry::pos_GSM},       {"pos_HSEb", &attorb_entry::pos_HSEb},
-    {"pos_HSEa", &attorb_entry::pos_HSEa},     {"pos_HS", &attorb_entry::pos_HS},
-    {"vel_J2GCI", &attorb_entry::vel_J2GCI},   {"vel_GSE", &attorb_entry::vel_GSE},
-    {"vel_GSM", &attorb_entry::vel_GSM},       {"vel_HSEb", &attorb_entry::vel_HSEb},
-    {"vel_HSEa", &attorb_entry::vel_HSEa},     {"vel_HS", &attorb_entry::vel_HS},
-}};
+// The 26 float64 triples follow in record order, vector k packed at
+// AOSR_PACKED_VECTORS + 24k.
 constexpr std::size_t kVectorSize = 3 * sizeof(double);
 
 constexpr std::size_t kFieldCount = 4 + ATTORB_VECTOR_COUNT;
 
-// The Vdata fields in definition order, with the packed layout.
+// The Vdata fields in definition order; the packed layout follows it.
 constexpr std::array<VdataField, kFieldCount> make_fields() {
     std::array<VdataField, kFieldCount> f{{
-        {"sctime", DFNT_UINT32, 1, AOSR_PACKED_SCTIME},
-        {"istp_time", DFNT_INT32, 2, AOSR_PACKED_ISTP_TIME},
-        {"UT_time", DFNT_CHAR8, 13, AOSR_PACKED_UT_TIME},
-        {"state", DFNT_UINT8, 1, AOSR_PACKED_STATE},
+        {"sctime", DFNT_UINT32, 1},
+        {"istp_time", DFNT_INT32, 2},
+        {"UT_time", DFNT_CHAR8, 13},
+        {"state", DFNT_UINT8, 1},
     }};
-    for (std::size_t k = 0; k < ATTORB_VECTOR_COUNT; ++k)
-        f[4 + k] = {kVectors[k].name, DFNT_FLOAT64, 3, AOSR_PACKED_VECTORS + kVectorSize * k};
+    for (std::size_t k = 0; k < kAttorbVectors.size(); ++k)
+        f[4 + k] = {kAttorbVectors[k].name, DFNT_FLOAT64, 3};
     return f;
 }
 constexpr std::array<VdataField, kFieldCount> kFields = make_fields();
@@ -182,8 +162,8 @@ void pack_aosr(unsigned char *packed, const attorb_entry *record) {
     put_packed(packed, AOSR_PACKED_ISTP_TIME, record->istp_time, sizeof record->istp_time);
     put_packed(packed, AOSR_PACKED_UT_TIME, record->UT_time, sizeof record->UT_time);
     put_packed(packed, AOSR_PACKED_STATE, &record->state, sizeof record->state);
-    for (std::size_t k = 0; k < kVectors.size(); ++k)
-        put_packed(packed, kFields[4 + k].packed_offset, record->*kVectors[k].member,
+    for (std::size_t k = 0; k < kAttorbVectors.size(); ++k)
+        put_packed(packed, AOSR_PACKED_VECTORS + kVectorSize * k, record->*kAttorbVectors[k].member,
                    kVectorSize);
 }
 
@@ -192,8 +172,8 @@ void unpack_aosr(const unsigned char *packed, attorb_entry *record) {
     get_packed(packed, AOSR_PACKED_ISTP_TIME, record->istp_time, sizeof record->istp_time);
     get_packed(packed, AOSR_PACKED_UT_TIME, record->UT_time, sizeof record->UT_time);
     get_packed(packed, AOSR_PACKED_STATE, &record->state, sizeof record->state);
-    for (std::size_t k = 0; k < kVectors.size(); ++k)
-        get_packed(packed, kFields[4 + k].packed_offset, record->*kVectors[k].member,
+    for (std::size_t k = 0; k < kAttorbVectors.size(); ++k)
+        get_packed(packed, AOSR_PACKED_VECTORS + kVectorSize * k, record->*kAttorbVectors[k].member,
                    kVectorSize);
 }
 

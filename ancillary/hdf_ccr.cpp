@@ -16,7 +16,6 @@
 #include "hdf.h"
 #include "mfhdf.h"
 
-#include "hdf_fields.hpp"
 #include "hdf_vdata.hpp"
 
 using orv::ancillary::get_packed;
@@ -39,15 +38,15 @@ constexpr const char *kVgroupClass = "VG_CCR";
 constexpr const char *kVdataName = "ccr_entry";
 constexpr const char *kFieldList = "start, end, slope, offset, cdh, year, doy";
 
-// The Vdata fields in definition order, with the packed layout.
+// The Vdata fields in definition order; the packed layout follows it.
 constexpr std::array<VdataField, 7> kFields{{
-    {"start", DFNT_UINT32, 1, CCR_PACKED_START},
-    {"end", DFNT_UINT32, 1, CCR_PACKED_END},
-    {"slope", DFNT_FLOAT64, 1, CCR_PACKED_SLOPE},
-    {"offset", DFNT_FLOAT64, 1, CCR_PACKED_OFFSET},
-    {"cdh", DFNT_UINT8, 1, CCR_PACKED_CDH},
-    {"year", DFNT_UINT16, 1, CCR_PACKED_YEAR},
-    {"doy", DFNT_UINT16, 1, CCR_PACKED_DOY},
+    {"start", DFNT_UINT32, 1},
+    {"end", DFNT_UINT32, 1},
+    {"slope", DFNT_FLOAT64, 1},
+    {"offset", DFNT_FLOAT64, 1},
+    {"cdh", DFNT_UINT8, 1},
+    {"year", DFNT_UINT16, 1},
+    {"doy", DFNT_UINT16, 1},
 }};
 
 static_assert(CCR_PACKED_END == CCR_PACKED_START + sizeof(uint32_t));
@@ -57,7 +56,6 @@ static_assert(CCR_PACKED_CDH == CCR_PACKED_OFFSET + sizeof(double));
 static_assert(CCR_PACKED_YEAR == CCR_PACKED_CDH + sizeof(uint8_t));
 static_assert(CCR_PACKED_DOY == CCR_PACKED_YEAR + sizeof(uint16_t));
 static_assert(CCR_PACKED_SIZE == CCR_PACKED_DOY + sizeof(uint16_t));
-static_assert(sizeof(double) == 8);
 
 using Packed = std::array<unsigned char, CCR_PACKED_SIZE>;
 

@@ -1,6 +1,7 @@
 // Shared by the two HDF4 record modules: the Vgroup, Vdata and annotation
 // steps that both modules take the same way, told apart only by a module's
-// names, message prefixes, field table, sizes, error printer and state.
+// names, message prefixes, field table, sizes, error printer and state; and
+// the copying of packed fields.
 //
 // Each module keeps its public procedures and composes them from these
 // steps, putting its own steps (the matrix dataset of the attitude/orbit
@@ -20,11 +21,35 @@
 #include "hdf.h"
 #include "mfhdf.h"
 
-#include "hdf_fields.hpp"
-
 namespace orv::ancillary {
 
+// The records' int32_t and double members go to and from HDF4's int32 and
+// float64 fields byte for byte.
 static_assert(std::is_same_v<int32, int32_t>);
+static_assert(sizeof(double) == 8 && sizeof(float64) == 8);
+
+// One field of a packed Vdata record: its name, HDF4 number type and order
+// (number of values).
+struct VdataField {
+    const char *name;
+    int32_t number_type;
+    int32_t order;
+};
+
+// Packed fields lie at any byte offset and are therefore moved bytewise,
+// never accessed in place.
+
+// Copies `size` bytes of a record field into the packed record at `offset`.
+inline void put_packed(unsigned char *packed, std::size_t offset, const void *field,
+                       std::size_t size) {
+    std::memcpy(packed + offset, field, size);
+}
+
+// Copies `size` bytes at `offset` of the packed record into a record field.
+inline void get_packed(const unsigned char *packed, std::size_t offset, void *field,
+                       std::size_t size) {
+    std::memcpy(field, packed + offset, size);
+}
 
 // What tells one record module from the other.
 struct VdataModule {

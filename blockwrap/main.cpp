@@ -9,20 +9,15 @@
 // block nor FillOrvHeader writes stays zero for the whole run.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <unistd.h>
 
-#include "orv/ancil_subs.h"
 #include "orv/level0.h"
 
 #include "level0_stream.hpp"
 
 namespace {
-
-constexpr const char *kAncillaryFileName = "/OrvAncillaryData";
 
 // Fixed buffers of the run: the chunk of 64 blocks as read (which first takes
 // the rest of the stream header) and the 64 records written from it.
@@ -54,14 +49,7 @@ int readFailed(int error) {
 } // namespace
 
 int main() {
-    const char *dataDirectory = std::getenv("ORV_DATA");
-    if (dataDirectory == nullptr) {
-        std::fprintf(stderr, "blockwrap: the environment variable ORV_DATA is not set\n");
-        return 1;
-    }
-    const std::string ancillaryPath = std::string(dataDirectory) + kAncillaryFileName;
-    // Returns only once both tables are loaded; ends the process otherwise.
-    init_ORVancillary(ancillaryPath.c_str());
+    if (!orv::level0::loadAncillaryTables("blockwrap")) return 1;
 
     // The leading header: 40 bytes that hold the option and the count, then
     // 6 + 2n (option 2) or 6 + 4n (option 3) bytes that are skipped. An input

@@ -3,14 +3,14 @@
 # orv_linkable_object(Name SOURCE file.cpp) builds one relocatable object
 # from one source file. The object defines only its procedure under its
 # plain (C) name and must need nothing from the C++ runtime, so it is
-# compiled without exceptions and RTTI. The object is installed as
-# lib/orv/Name.o and its target obj_Name can be folded into libraries with
-# $<TARGET_OBJECTS:obj_Name>.
-set(ORV_OBJECT_NAMES "" CACHE INTERNAL "")
+# compiled without exceptions and RTTI. Its printf calls stay printf calls:
+# a printer makes one printf call per row and a tool may supply its own
+# printf, so the compiler may not turn a constant text into puts or putchar.
+# The object is installed as lib/orv/Name.o and its target obj_Name can be
+# folded into libraries with $<TARGET_OBJECTS:obj_Name>.
 function(orv_linkable_object name)
   cmake_parse_arguments(ARG "" "SOURCE" "" ${ARGN})
   add_library(obj_${name} OBJECT ${ARG_SOURCE})
-  target_compile_options(obj_${name} PRIVATE -fno-exceptions -fno-rtti)
+  target_compile_options(obj_${name} PRIVATE -fno-exceptions -fno-rtti -fno-builtin-printf)
   install(FILES $<TARGET_OBJECTS:obj_${name}> DESTINATION lib/orv RENAME ${name}.o)
-  set(ORV_OBJECT_NAMES ${ORV_OBJECT_NAMES} ${name} CACHE INTERNAL "")
 endfunction()

@@ -7,30 +7,21 @@
 #include <stdio.h>
 
 #include "orv/gse_layers.h"
-
-namespace {
-// Offsets within the GSE record.
-constexpr size_t kSyncOffset = 0;
-constexpr size_t kDddHeaderOffset = 4;
-constexpr size_t kSfduLabelOffset = 24;
-constexpr size_t kHeaderAggregationOffset = 44;
-constexpr size_t kTelemetryChdoOffset = 120;
-constexpr size_t kDddTrailerOffset = 1120;
-} // namespace
+#include "orv/level0.h"
 
 void DumpOrvBlock(const unsigned char *record)
 {
     printf("\n\nSYNC - ");
-    for (size_t i = 0; i < 4; ++i)
-        printf("%2.2x", unsigned{record[kSyncOffset + i]});
+    for (size_t i = 0; i < sizeof(GseRecord::sync); ++i)
+        printf("%2.2x", unsigned{record[GSE_SYNC_OFFSET + i]});
     printf("\n\n");
-    DumpDddHeader(record + kDddHeaderOffset);
+    DumpDddHeader(record + GSE_DDD_HEADER_OFFSET);
     printf("\n");
-    DumpSfduLabel(record + kSfduLabelOffset);
+    DumpSfduLabel(record + GSE_SFDU_LABEL_OFFSET);
     printf("\n");
-    DumpHeaderAggregation(record + kHeaderAggregationOffset);
+    DumpHeaderAggregation(record + GSE_HEADER_AGGREGATION_OFFSET);
     printf("\n");
-    DumpTelemetryChdo(record + kTelemetryChdoOffset);
-    printf("\nDDD TRAILER - %2.2x%2.2x\n", unsigned{record[kDddTrailerOffset]},
-           unsigned{record[kDddTrailerOffset + 1]});
+    DumpTelemetryChdo(record + GSE_TELEMETRY_CHDO_OFFSET);
+    printf("\nDDD TRAILER - %2.2x%2.2x\n", unsigned{record[GSE_DDD_TRAILER_OFFSET]},
+           unsigned{record[GSE_DDD_TRAILER_OFFSET + 1]});
 }

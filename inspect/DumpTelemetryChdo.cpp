@@ -10,23 +10,26 @@
 
 #include "big_endian_word.hpp"
 #include "orv/gse_layers.h"
+#include "orv/level0.h"
 
 // This printer's own byte indices, filled on its first call.
 static int32_t msb0, msb1, msb2, msb3;
 
 namespace {
-// Offsets within the telemetry CHDO.
-constexpr size_t kTypeOffset = 0;
-constexpr size_t kLengthOffset = 2;
-constexpr size_t kFrameSyncOffset = 4;
-constexpr size_t kVctfHeaderOffset = 8;
-constexpr size_t kPacketHeaderOffset = 14;
-constexpr size_t kMinorFrameHeaderOffset = 24;
-constexpr size_t kDataOffset = 26;
-constexpr size_t kDataSize = 842;
-constexpr size_t kClcwOffset = 868;
-constexpr size_t kReedSolomonOffset = 872;
-constexpr size_t kReedSolomonSize = 128;
+// Offsets within the telemetry CHDO, which begins at GSE record byte 120.
+constexpr size_t chdoOffset(size_t recordOffset)
+{
+    return recordOffset - GSE_TELEMETRY_CHDO_OFFSET;
+}
+constexpr size_t kTypeOffset = chdoOffset(GSE_CHDO_TYPE_OFFSET);
+constexpr size_t kLengthOffset = chdoOffset(GSE_CHDO_LENGTH_OFFSET);
+constexpr size_t kFrameSyncOffset = chdoOffset(GSE_FRAME_SYNC_OFFSET);
+constexpr size_t kVctfHeaderOffset = chdoOffset(GSE_VCTF_HEADER_OFFSET);
+constexpr size_t kPacketHeaderOffset = chdoOffset(GSE_PACKET_HEADER_OFFSET);
+constexpr size_t kMinorFrameHeaderOffset = chdoOffset(GSE_MINOR_FRAME_HEADER_OFFSET);
+constexpr size_t kDataOffset = chdoOffset(GSE_DATA_OFFSET);
+constexpr size_t kClcwOffset = chdoOffset(GSE_CLCW_OFFSET);
+constexpr size_t kReedSolomonOffset = chdoOffset(GSE_REED_SOLOMON_OFFSET);
 
 // Bytes go in groups of 4 separated by a blank, 32 to a line; a new line
 // begins with five blanks. With breakBeforeFirst the first byte, too, is
@@ -58,9 +61,9 @@ void DumpTelemetryChdo(const unsigned char *chdo)
     DumpPacketHeader(chdo + kPacketHeaderOffset);
     DumpMinorFrameHeader(chdo + kMinorFrameHeaderOffset);
     printf("DATA ");
-    DumpHexBytes(chdo + kDataOffset, kDataSize, false);
+    DumpHexBytes(chdo + kDataOffset, LEVEL0_DATA_SIZE, false);
     printf("\nREED SOLOMON CODE");
-    DumpHexBytes(chdo + kReedSolomonOffset, kReedSolomonSize, true);
+    DumpHexBytes(chdo + kReedSolomonOffset, sizeof(GseRecord::reedSolomon), true);
     printf("\n");
     DumpClcw(chdo + kClcwOffset);
 }

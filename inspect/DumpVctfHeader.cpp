@@ -5,10 +5,6 @@
 
 #include "orv/gse_layers.h"
 
-namespace {
-constexpr unsigned kSsrVirtualChannel = 2;
-} // namespace
-
 void DumpVctfHeader(const unsigned char *vctfHeader)
 {
     VctfHeader header;
@@ -23,7 +19,7 @@ void DumpVctfHeader(const unsigned char *vctfHeader)
     printf("     %u Packet Order Flag\n", unsigned{header.packetOrderFlag});
     printf("%u Master Channel Frame Count", unsigned{header.masterChannelFrameCount});
     printf("     %u Virtual Channel Frame Count\n", unsigned{header.virtualChannelFrameCount});
-    if (header.virtualChannelId == kSsrVirtualChannel) {
+    if (header.virtualChannelId == VCTF_SSR_VIRTUAL_CHANNEL) {
         printf("%u SSR Operating Mode", unsigned{header.ssrOperatingMode});
         printf("     %u SSR Read Pointer", unsigned{header.ssrReadPointer});
         printf("     %u SSR ID\n", unsigned{header.ssrId});

@@ -13,10 +13,6 @@
 // This decoder's own byte indices, filled on its first call.
 static int32_t msb0, msb1, msb2, msb3;
 
-namespace {
-constexpr unsigned kSsrVirtualChannel = 2;
-} // namespace
-
 void UnpackVctfHeader(const unsigned char *vctfHeader, VctfHeader *header)
 {
     fillByteIndices(&msb0, &msb1, &msb2, &msb3);
@@ -31,7 +27,7 @@ void UnpackVctfHeader(const unsigned char *vctfHeader, VctfHeader *header)
     header->virtualChannelFrameCount = vctfHeader[3];
 
     const uint32_t second = bigEndian16(vctfHeader + 4, msb2, msb3);
-    if (header->virtualChannelId == kSsrVirtualChannel) {
+    if (header->virtualChannelId == VCTF_SSR_VIRTUAL_CHANNEL) {
         header->ssrId = static_cast<uint8_t>(second & 1u);
         header->ssrReadPointer = static_cast<uint16_t>((second >> 1) & 0x3FFu);
         header->ssrOperatingMode = static_cast<uint8_t>((second >> 11) & 3u);

@@ -1,17 +1,37 @@
-// Reading a Level-0 file or stream: whole reads from a descriptor, the
-// leading header, and the chunks of blocks. Shared by the program drivers;
-// each driver keeps its own messages and statuses.
+// Start-up and reading of a Level-0 file or stream: loading the ancillary
+// tables, whole reads from a descriptor, the leading header, and the chunks
+// of blocks. Shared by the program drivers; each driver keeps its own
+// messages and statuses.
 #ifndef ORV_LEVEL0_LEVEL0_STREAM_HPP
 #define ORV_LEVEL0_LEVEL0_STREAM_HPP
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <unistd.h>
 
+#include "orv/ancil_subs.h"
 #include "orv/level0.h"
 
 namespace orv::level0 {
+
+// Loads the ancillary tables from "OrvAncillaryData" in the directory named
+// by ORV_DATA. When ORV_DATA is not set, says so on standard error under the
+// program's name and returns false; otherwise returns only once both tables
+// are loaded, as init_ORVancillary ends the process when one is not.
+inline bool loadAncillaryTables(const char *program) {
+    const char *dataDirectory = std::getenv("ORV_DATA");
+    if (dataDirectory == nullptr) {
+        std::fprintf(stderr, "%s: the environment variable ORV_DATA is not set\n", program);
+        return false;
+    }
+    const std::string ancillaryPath = std::string(dataDirectory) + "/OrvAncillaryData";
+    init_ORVancillary(ancillaryPath.c_str());
+    return true;
+}
 
 // Reads until `size` bytes are in or the input ends; a pipe may deliver them
 // in small pieces. A failed read stops early too and leaves its errno in
@@ -47,10 +67,11 @@ struct HeaderSkip {
     unsigned option;
 };
 
-// Reads the leading header into `buffer` (room for LEVEL0_HEADER_MAX_SIZE
-// bytes): first the 40-byte probe that holds the option (byte 38) and the
-// count n (byte 39), then the rest of 6 + 2n bytes (option 2) or 6 + 4n bytes
-// (option 3), which is skipped. Nothing past the header is read.
+// Reads the leading header into `buffer`: first the 40-byte probe that holds
+// the option (byte 38) and the count n (byte 39), then the rest of 6 + 2n
+// bytes (option 2) or 6 + 4n bytes (option 3), which is skipped. Both parts
+// are read from the start of `buffer`, so it needs room for the larger: at
+// most 6 + 4 * 255 = 1026 bytes. Nothing past the header is read.
 inline HeaderSkip skipHeader(int fd, unsigned char *buffer) {
     int error = 0;
     const std::size_t probed = readFull(fd, buffer, LEVEL0_HEADER_PROBE_SIZE, error);

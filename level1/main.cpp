@@ -12,14 +12,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <string>
 
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "orv/ancil_subs.h"
 #include "orv/level0.h"
 #include "orv/level1.h"
 
@@ -45,7 +42,6 @@ struct Instrument {
 
 using Subset = Instrument::Subset;
 constexpr const char *kProgram = Instrument::program;
-constexpr const char *kAncillaryFileName = "/OrvAncillaryData";
 
 // Fixed buffers of the run: the chunk of 64 blocks (which first takes the
 // rest of the file header), the one GSE record every block passes through,
@@ -91,14 +87,7 @@ int main(int argc, char **argv) {
     }
     const char *level0Path = argv[1];
 
-    const char *dataDirectory = std::getenv("ORV_DATA");
-    if (dataDirectory == nullptr) {
-        std::fprintf(stderr, "%s: the environment variable ORV_DATA is not set\n", kProgram);
-        return 1;
-    }
-    const std::string ancillaryPath = std::string(dataDirectory) + kAncillaryFileName;
-    // Returns only once both tables are loaded; ends the process otherwise.
-    init_ORVancillary(ancillaryPath.c_str());
+    if (!orv::level0::loadAncillaryTables(kProgram)) return 1;
 
     InputFile input(level0Path);
     if (!input.isOpen()) {

@@ -7,31 +7,12 @@
 #ifndef ORV_LEVEL1_SUBSET_BUILDER_HPP
 #define ORV_LEVEL1_SUBSET_BUILDER_HPP
 
-#include <stddef.h>
 #include <stdint.h>
 #include <string.h>
 
 #include "orv/level0.h"
 #include "orv/level1.h"
 #include "orv/orv_time.h"
-
-// The leading 16 bytes, laid out alike in both records.
-#define ORV_CHECK_SUBSET_HEAD(Subset)                                                 \
-    static_assert(offsetof(Subset, scClock) == 0, #Subset ": scClock at 0");          \
-    static_assert(offsetof(Subset, seconds) == 4, #Subset ": seconds at 4");          \
-    static_assert(offsetof(Subset, microseconds) == 8, #Subset ": microseconds at 8"); \
-    static_assert(offsetof(Subset, formatId) == 12, #Subset ": formatId at 12");      \
-    static_assert(offsetof(Subset, majorFrameCount) == 13, #Subset ": major at 13");  \
-    static_assert(offsetof(Subset, minorFrameCount) == 14, #Subset ": minor at 14");  \
-    static_assert(offsetof(Subset, spare15) == 15, #Subset ": spare at 15");          \
-    static_assert(offsetof(Subset, frameByte16) == 16, #Subset ": frameByte16 at 16"); \
-    static_assert(offsetof(Subset, frameByte17) == 17, #Subset ": frameByte17 at 17"); \
-    static_assert(offsetof(Subset, frameByte18) == 18, #Subset ": frameByte18 at 18"); \
-    static_assert(offsetof(Subset, frameByte19) == 19, #Subset ": frameByte19 at 19"); \
-    static_assert(offsetof(Subset, frameByte20) == 20, #Subset ": frameByte20 at 20")
-
-ORV_CHECK_SUBSET_HEAD(L1PimSubset);
-ORV_CHECK_SUBSET_HEAD(L1KvelSubset);
 
 // In a frame byte table, a cell that names no block byte: the subset byte is
 // written as 0 (or the flag as 255).

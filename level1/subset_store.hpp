@@ -38,6 +38,8 @@
 #include "orv/level1.h"
 #include "orv/orv_time.h"
 
+#include "file_io.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -105,25 +107,18 @@ std::uint32_t secondsAt(const unsigned char *record)
 }
 
 // Reads exactly count bytes at offset with one positioned read, leaving the
-// file position alone, or ends the run with the message of readFromFile.
+// file position alone, or ends the run as readFromFile does.
 void readAt(int descriptor, void *buffer, std::size_t count, std::uint64_t offset)
 {
-    const ssize_t got = pread(descriptor, buffer, count, static_cast<off_t>(offset));
-    if (got < 0 || static_cast<std::size_t>(got) != count) {
-        // A failed call (-1) prints as 4294967295, the unsigned form of -1.
-        std::fprintf(stderr, "Read error: Tried reading %u bytes, read %u\n\nExiting.\n\n",
-                     static_cast<unsigned>(count), static_cast<unsigned>(got));
-        std::exit(1);
-    }
+    orv::level1::requireWholeRead(count,
+                                  pread(descriptor, buffer, count, static_cast<off_t>(offset)));
 }
 
-off_t seekTo(int descriptor, off_t offset, int whence, const char *path)
+void seekTo(int descriptor, off_t offset, int whence, const char *path)
 {
-    const off_t position = lseek(descriptor, offset, whence);
-    if (position < 0) {
+    if (lseek(descriptor, offset, whence) < 0) {
         failOn("Unable to seek in file", path);
     }
-    return position;
 }
 
 off_t sizeOf(int descriptor, const char *path)
@@ -218,8 +213,8 @@ public:
         std::uint32_t dayEnd = 0;
         bool needReorder = false;
         // The seconds of the file's last record, buffered records included;
-        // none while the file holds no record.
-        bool haveLastSeconds = false;
+        // 0 while the file holds no record. No record is filed with seconds
+        // 0, so a file without records never asks for a rewrite.
         std::uint32_t lastSeconds = 0;
         RecordWriter appender(appendBuffer.data());
 
@@ -243,7 +238,7 @@ public:
                 determineDataFilePathAndCreateDirsAsNeeded(seconds, kFileTypeSuffix,
                                                            filePath.data(), Build::letter);
                 fileDescriptor = open(filePath.data(), O_RDWR);
-                haveLastSeconds = false;
+                lastSeconds = 0;
                 if (fileDescriptor < 0) {
                     fileDescriptor = openOrCreateFileToReadWrite(filePath.data());
                     writeHeader(fileDescriptor, Build::dataTypeId);
@@ -252,17 +247,15 @@ public:
                     if (fileEnd > kHeaderSize) {
                         readAt(fileDescriptor, dataBuffer.data(), kRecordSize, fileEnd - kRecordSize);
                         lastSeconds = secondsAt(dataBuffer.data());
-                        haveLastSeconds = true;
                     }
                 }
             }
 
-            if (haveLastSeconds && seconds <= lastSeconds) {
+            if (seconds <= lastSeconds) {
                 needReorder = true;
             }
             appender.put(fileDescriptor, record);
             lastSeconds = seconds;
-            haveLastSeconds = true;
         }
         leaveFile(fileDescriptor, filePath.data(), needReorder, appender);
     }
@@ -273,11 +266,12 @@ private:
     static inline SubsetFileHeader headerBuffer{};
     static inline SortTracker *pSortTracker = nullptr;
     // The rewrite's fixed buffers: two read-ahead chunks of the daily file
-    // and the output of "-tmp" and of ".overlap".
+    // and the output of ".overlap".
     static inline std::array<std::array<unsigned char, kChunkSize>, 2> chunkBuffers{};
-    static inline std::array<unsigned char, kChunkSize> tmpBuffer{};
     static inline std::array<unsigned char, kChunkSize> overlapBuffer{};
-    // The records appended during a visit that are not yet written.
+    // The records appended during a visit that are not yet written. A
+    // rewrite starts only once the visit's records are written, so it
+    // gathers the output of "-tmp" here.
     static inline std::array<unsigned char, kChunkSize> appendBuffer{};
 
     // Writes the 32-byte header at the descriptor's position (offset 0 of a
@@ -290,9 +284,18 @@ private:
         writeToFile(descriptor, &headerBuffer, kHeaderSize);
     }
 
-    static std::uint64_t offsetOf(std::uint32_t index)
+    // Where record index starts; past the last record, where the file ends.
+    static std::uint64_t offsetOf(std::uint64_t index)
     {
-        return kHeaderSize + std::uint64_t{index} * kRecordSize;
+        return kHeaderSize + index * kRecordSize;
+    }
+
+    // The whole records in a file of size bytes; bytes after the last of
+    // them belong to no record.
+    static std::uint64_t wholeRecordsIn(off_t size)
+    {
+        const auto bytes = static_cast<std::uint64_t>(size);
+        return bytes < kHeaderSize ? 0 : (bytes - kHeaderSize) / kRecordSize;
     }
 
     // Prepares an existing daily file, opened at its start, for appending,
@@ -303,15 +306,15 @@ private:
     // its next record like a new file.
     static std::uint64_t enterExistingFile(int descriptor, const char *path)
     {
-        const auto size = static_cast<std::uint64_t>(sizeOf(descriptor, path));
-        const std::uint64_t records = size < kHeaderSize ? 0 : (size - kHeaderSize) / kRecordSize;
+        const off_t size = sizeOf(descriptor, path);
+        const std::uint64_t records = wholeRecordsIn(size);
         if (records == 0) {
             cutTo(descriptor, 0, path);
             writeHeader(descriptor, Build::dataTypeId);
             return kHeaderSize;
         }
-        const std::uint64_t wholeSize = kHeaderSize + records * kRecordSize;
-        if (size != wholeSize) {
+        const std::uint64_t wholeSize = offsetOf(records);
+        if (static_cast<std::uint64_t>(size) != wholeSize) {
             cutTo(descriptor, static_cast<off_t>(wholeSize), path);
         }
         seekTo(descriptor, static_cast<off_t>(wholeSize), SEEK_SET, path);
@@ -453,12 +456,12 @@ private:
         std::free(pSortTracker);
         pSortTracker = nullptr;
 
-        // Bytes after the last whole record belong to no record.
-        const auto size = static_cast<std::uint64_t>(sizeOf(descriptor, path));
-        const std::uint64_t count = size < kHeaderSize ? 0 : (size - kHeaderSize) / kRecordSize;
+        // The visit that asks for the rewrite cut the file to whole records
+        // and appended to it, so the file holds at least two records.
+        const std::uint64_t count = wholeRecordsIn(sizeOf(descriptor, path));
         if (count > UINT32_MAX ||
-            (count > 0 && (pSortTracker = static_cast<SortTracker *>(
-                               std::calloc(count, sizeof(SortTracker)))) == nullptr)) {
+            (pSortTracker = static_cast<SortTracker *>(std::calloc(count, sizeof(SortTracker)))) ==
+                nullptr) {
             std::fprintf(stderr,
                          "Unable to allocate the sort table of %llu records for %s\n\nExiting.\n\n",
                          static_cast<unsigned long long>(count), path);
@@ -479,9 +482,7 @@ private:
                     SortTracker{secondsAt(lastChunk.bytes + std::size_t{i} * kRecordSize), first + i};
             }
         }
-        if (records > 0) {
-            std::qsort(pSortTracker, records, sizeof(SortTracker), sortTrackers);
-        }
+        std::qsort(pSortTracker, records, sizeof(SortTracker), sortTrackers);
 
         std::array<char, kSidePathSize> tmpPath;
         std::array<char, kSidePathSize> overlapPath;
@@ -494,7 +495,7 @@ private:
         writeHeader(tmpDescriptor, Build::dataTypeId);
 
         SortedReader reader(descriptor, pSortTracker, records, lastChunk);
-        RecordWriter tmpWriter(tmpBuffer.data());
+        RecordWriter tmpWriter(appendBuffer.data());
         RecordWriter overlapWriter(overlapBuffer.data());
         std::array<unsigned char, kRecordSize> keptRecord;
         int overlapDescriptor = -1;

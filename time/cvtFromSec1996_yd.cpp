@@ -5,15 +5,14 @@
 
 extern "C" YearDayTime cvtFromSec1996_yd(int32_t secs)
 {
+    // Read the date before the next call overwrites the shared area.
     const struct tm *date = getDateFromSecondsSince1996(secs);
     const int32_t year = date->tm_year + 1900;
+    const std::int64_t dayOfYear = std::int64_t{date->tm_yday} + 1;
     const int32_t midnight = cvtToSec1996_0(year, date->tm_mon + 1, date->tm_mday, 0, 0, 0);
-    const int32_t jan1 = cvtToSec1996_0(year, 1, 1, 0, 0, 0);
 
     // 0 to 86400: the leap second reads as the end of its day.
     const std::int64_t intoDay = std::int64_t{secs} - midnight;
-    // The half day absorbs the leap seconds between 1 January and the date.
-    const std::int64_t dayOfYear = (std::int64_t{midnight} - jan1 + 43200) / 86400 + 1;
 
     YearDayTime result;
     result.dayOfYear = static_cast<double>(dayOfYear) + static_cast<double>(intoDay) / 86400.0;

@@ -11,13 +11,14 @@ extern "C" int32_t cvtToSec1996_yd(const YearDayTime *yearDay)
     // The fraction rounded to the nearest second, halves up; may be 86400.
     const int32_t secondOfDay = truncToInt32(fraction * 86400.0 + 0.5);
 
-    // Noon of day `whole` of the year (a second before noon once a leap
-    // second has passed since 1 January); day 0 is 31 December of the year
-    // before and days past the year's end run on into the next years.
-    const int32_t noon = cvtToSec1996_0(yearDay->year, 1, 1, 0, 0,
-                                        wrapSub(wrapMul(whole, 86400), 43200));
-    const CalendarTime date = cvtFromSec1996(noon);
-    const int32_t midnight = cvtToSec1996_0(date.year, date.month, date.day, 0, 0, 0);
+    // Midnight of day `whole` of the year, as day `whole` of January: the
+    // normalisation makes day 0 31 December of the year before, runs days
+    // past the year's end on into the next years and counts the leap
+    // seconds before the date.
+    std::tm date{};
+    date.tm_year = wrapSub(yearDay->year, 1900);
+    date.tm_mday = whole;
+    const int32_t midnight = getSecondsSince1996FromDate(&date);
     // Added without regard to the leap second.
     return wrapAdd(midnight, secondOfDay);
 }

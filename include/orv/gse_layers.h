@@ -18,6 +18,11 @@ typedef struct SfduLabel {
     char dataDescriptionId[4];
 } SfduLabel;
 
+/* On this virtual channel the transfer frame header carries the SSR
+ * operating mode, read pointer and ID in place of the segment length ID and
+ * the first header pointer. */
+#define VCTF_SSR_VIRTUAL_CHANNEL 2
+
 typedef struct VctfHeader {
     uint16_t spacecraftId;
     uint16_t firstHeaderPointer;

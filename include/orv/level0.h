@@ -16,7 +16,6 @@ extern "C" {
 #define LEVEL0_HEADER_PROBE_SIZE 40
 #define LEVEL0_HEADER_OPTION_OFFSET 38
 #define LEVEL0_HEADER_COUNT_OFFSET 39
-#define LEVEL0_HEADER_MAX_SIZE 1066
 
 /* Level-0 block: one telemetry source packet. */
 #define LEVEL0_BLOCK_SIZE 854

@@ -33,10 +33,10 @@ BuildL1PimSubset: UnpackDddHeader UnpackPacketHeader UnpackMinorFrameHeader OrvE
 BuildL1KvelSubset: UnpackDddHeader UnpackPacketHeader UnpackMinorFrameHeader OrvEpochTime cvtToSec1996_0 cvtToSec1996_yd_0
 '
 
-# C library functions that an object may call besides what it needs: GCC
-# turns a printf of a constant text into puts or putchar, and emits memcpy or
-# memset for block copies and clears.
-libc_allowed='puts putchar memcpy memset memmove memcmp'
+# C library functions that an object may call besides what it needs: the
+# compiler emits memcpy or memset for block copies and clears. A printer's
+# rows go through printf alone, never puts or putchar.
+libc_allowed='memcpy memset memmove memcmp'
 
 status=0
 checked=0

@@ -8,14 +8,44 @@
 #   - blockwrap turns the same file into GSE records, and the first record
 #     is dumped.
 # The build directory is "build" (ORV_BUILD_DIR overrides it); the demo's
-# files go to <build>/demo, made afresh at every run.
+# files go to <build>/demo, made afresh at every run. Package installation
+# and build output go to <build>/demo.log; each of those steps prints one
+# line, and a failed step shows the end of the log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
 
 build=${ORV_BUILD_DIR:-build}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)"
+mkdir -p "$build"
+log=$build/demo.log
+: >"$log"
+echo "Package installation and build output: $log"
+
+# Runs a step with its output appended to the log; on failure shows the
+# log's last lines and ends the demo with the step's status.
+step() {
+  local what=$1
+  shift
+  printf '%s ... ' "$what"
+  local status=0
+  "$@" >>"$log" 2>&1 || status=$?
+  if ((status != 0)); then
+    echo "failed (status $status); last lines of $log:"
+    tail -n 30 "$log" | sed 's/^/    /'
+    exit "$status"
+  fi
+}
+
+step "Debian packages" scripts/setup.sh
+installed=$(sed -n 's/^Installing: //p' "$log")
+echo "${installed:+installed $installed}${installed:-all present}"
+
+# Only what the demo runs is built; `cmake --build build` builds the rest.
+build_programs() {
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+    cmake --build "$build" -j"$(nproc)" --target pimslice kvelslice blockwrap orv_sample orv_gsedump
+}
+step "Build into $build" build_programs
+echo "done"
 
 bin=$build
 sample=$bin/tools/sample/orv_sample
@@ -27,17 +57,16 @@ mkdir -p "$demo/ancillary" "$demo/data/l1/pim" "$demo/data/l1/kvel"
 # Clock reading 0 is 1997-08-25 15:48:24 UTC and the sample clock runs at
 # about one tick a second, so readings 28000 to 31499 cross midnight into
 # 1997-08-26 near reading 29496.
-"$sample" ancillary "$demo/ancillary"
-"$sample" level0 "$demo/level0.dat" --blocks 3500 --clock-start 28000 --clock-step 1 --partial 100
+make_sample() {
+  "$sample" ancillary "$demo/ancillary" &&
+    "$sample" level0 "$demo/level0.dat" --blocks 3500 --clock-start 28000 --clock-step 1 --partial 100
+}
+step "Sample data in $demo" make_sample
+echo "ancillary/OrvAncillaryData, level0.dat (a 54-byte header, 3500 blocks of 854 bytes, 100 bytes of a partial block)"
 
 export ORV_DATA=$demo/ancillary
 export L1_PIM_DATA_BASE_DIRECTORY=$demo/data/l1/pim
 export L1_KVEL_DATA_BASE_DIRECTORY=$demo/data/l1/kvel
-
-echo
-echo "== Sample data in $demo"
-ls -l "$demo/ancillary/OrvAncillaryData" "$demo/level0.dat"
-echo "(a 54-byte header, 3500 blocks of 854 bytes and 100 bytes of a partial block)"
 
 for program in pimslice kvelslice; do
   echo

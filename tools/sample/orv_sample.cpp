@@ -22,8 +22,12 @@
 //       format ID i mod 16, minor frame count i mod 16, major frame count
 //       (i / 16) mod 8, the other bits varied; 842 varied data bytes.
 //
+//   orv_sample --help
+//       Prints the usage on standard output.
+//
 // The same arguments and seed (default 1) always give the same bytes.
-// Exit status 0 on success, 2 on a usage error, 1 on any other failure.
+// Exit status 0 on success and after --help, 2 on a usage error, 1 on any
+// other failure.
 
 #include <array>
 #include <cerrno>
@@ -50,7 +54,21 @@ constexpr const char *kUsage =
     "usage: orv_sample ancillary DIR [--seed N]\n"
     "       orv_sample level0 FILE --blocks N [--option O] [--count n]\n"
     "                  [--clock-start X] [--clock-step S] [--partial K] [--seed N]\n"
+    "       orv_sample --help\n"
     "       (FILE \"-\" writes to standard output)\n";
+
+// --help: the usage, then what each command writes.
+constexpr const char *kHelp =
+    "\n"
+    "ancillary  writes the synthetic ancillary file DIR/OrvAncillaryData:\n"
+    "           clock-correlation records for every clock reading and a few\n"
+    "           attitude/orbit records.\n"
+    "level0     writes a Level-0 file: a header of 46 + 2n bytes (option 2,\n"
+    "           the default) or 46 + 4n bytes (option 3), count n default 4;\n"
+    "           then N blocks of 854 bytes, block i with the clock reading\n"
+    "           X + i*S (defaults 100000 and 1); then K bytes of a partial\n"
+    "           block (default 0).\n"
+    "The same arguments and seed (default 1) always give the same bytes.\n";
 
 [[noreturn]] void usage_error(const std::string &why) {
     std::fprintf(stderr, "orv_sample: %s\n%s", why.c_str(), kUsage);
@@ -320,6 +338,11 @@ int write_level0(const std::string &file, const Options &o) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    if (argc == 2 && std::string_view(argv[1]) == "--help") {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    }
     if (argc < 3) usage_error("missing arguments");
     const std::string_view command = argv[1];
     const std::string target = argv[2];

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds warning-free and runs every test; then
 # builds and runs the whole suite again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, every report fatal.
+# UndefinedBehaviorSanitizer, every report fatal; last, builds the code that
+# needs no HDF4 for s390x, a big-endian host, and runs its tests emulated.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -16,3 +17,5 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake -S . -B build-san -DORV_WERROR=ON -DORV_SANITIZE=ON -DORV_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-san -j"$jobs"
 ctest --test-dir build-san --output-on-failure -j"$jobs"
+
+scripts/test-big-endian.sh

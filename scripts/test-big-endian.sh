@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the code that needs no HDF4 (time scale, Level-0 decoders and GSE
+# framing, subset builders, daily file store and path helpers, record
+# inspection objects) with its tests for s390x, a big-endian host, as static
+# programs, and runs the tests under the qemu user-mode emulator through
+# CTest. Installs what is missing first. Exits non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=$root/build-be
+jobs=$(nproc)
+
+# Debian packages: the cross compilers, cmake, and GoogleTest's sources,
+# which are cross-built below (no foreign package architecture is needed).
+pkgs=(cmake make g++-s390x-linux-gnu googletest)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+# The emulator: qemu-user-static where the release has it, else qemu-user,
+# whose emulators are static programs too.
+need_emulator=0
+command -v qemu-s390x-static >/dev/null || command -v qemu-s390x >/dev/null || need_emulator=1
+if ((${#missing[@]} || need_emulator)); then
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  if ((need_emulator)); then
+    if [[ -n $(apt-cache policy qemu-user-static 2>/dev/null | awk '/Candidate:/ && $2 != "(none)" {print $2}') ]]; then
+      missing+=(qemu-user-static)
+    else
+      missing+=(qemu-user)
+    fi
+  fi
+  echo "Installing: ${missing[*]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" </dev/null
+fi
+
+toolchain=$root/cmake/s390x-linux-gnu.cmake
+
+# GoogleTest, cross-built from Debian's sources into the build directory.
+cmake -S /usr/src/googletest -B "$build/googletest" \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$build/googletest-install"
+cmake --build "$build/googletest" -j"$jobs"
+cmake --install "$build/googletest" >/dev/null
+
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DORV_HDF4=OFF -DORV_BENCH=OFF -DORV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DGTest_DIR="$build/googletest-install/lib/cmake/GTest"
+cmake --build "$build" -j"$jobs"
+ctest --test-dir "$build" --output-on-failure -j"$jobs" </dev/null

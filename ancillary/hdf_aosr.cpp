@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "hdf.h"
 #include "mfhdf.h"
@@ -50,6 +51,8 @@ constexpr const char *kFieldList =
     "att_HSEb, att_HSEa, att_HS, spin_J2GCI, spin_RTN, spin_GSE, spin_GSM, "
     "spin_HSEb, spin_HSEa, spin_HS, pos_J2GCI, pos_GSE, pos_GSM, pos_HSEb, "
     "pos_HSEa, pos_HS, vel_J2GCI, vel_GSE, vel_GSM, vel_HSEb, vel_HSEa, vel_HS";
+
+static_assert(std::string_view(kFieldList).size() < orv::ancillary::kFieldListCapacity);
 
 // The 26 float64 triples follow in record order, vector k packed at
 // AOSR_PACKED_VECTORS + 24k.
@@ -148,10 +151,58 @@ constexpr VdataModule kModule{
     .name = "aosr",
     .vgroup_name = kVgroupName, .vgroup_class = kVgroupClass,
     .vdata_name = kVdataName, .field_list = kFieldList, .fields = kFields,
+    .packed_size = AOSR_PACKED_SIZE,
     .description = Vgrp_descrp_attorb_entry, .description_size = sizeof Vgrp_descrp_attorb_entry,
     .build_description = wr_Vgrp_desc_aosr, .print_error = print_aosr_error,
     .vgrp_id = vgrp_id_aosr, .vdata_id = vdata_id_aosr, .last_recnum = last_recnum,
 };
+
+// Checks the selected dataset against the matrix layout: rank 3, dimension
+// sizes (any, 3, 3) and float64, so that a slab of edges (1, 3, 3) is the
+// nine float64 of a record's pri2bdy and HDF4 takes no more than the three
+// start and edge values handed to it. The first difference prints one
+// message.
+bool matrix_layout_matches() {
+    char what[160];
+    int32 rank = 0;
+    int32 number_type = 0;
+    int32 attributes = 0;
+    // The rank comes first, without the dimension sizes: HDF4 writes one
+    // size for every dimension the file claims.
+    if (SDgetinfo(sds_id_aosr1, nullptr, &rank, nullptr, &number_type, &attributes) == FAIL) {
+        print_aosr_error("init_acc_aosr -> SDgetinfo: Couldn't get layout of attorb_entry_pri2bdy");
+        return false;
+    }
+    if (rank != 3) {
+        std::snprintf(what, sizeof what,
+                      "init_acc_aosr -> layout: dataset attorb_entry_pri2bdy has rank %d, expected 3",
+                      static_cast<int>(rank));
+        print_aosr_error(what);
+        return false;
+    }
+    int32 dims[H4_MAX_VAR_DIMS] = {};
+    if (SDgetinfo(sds_id_aosr1, nullptr, &rank, dims, &number_type, &attributes) == FAIL || rank != 3) {
+        print_aosr_error("init_acc_aosr -> SDgetinfo: Couldn't get layout of attorb_entry_pri2bdy");
+        return false;
+    }
+    if (dims[1] != 3 || dims[2] != 3) {
+        std::snprintf(what, sizeof what,
+                      "init_acc_aosr -> layout: dataset attorb_entry_pri2bdy has dimensions "
+                      "%d x %d x %d, expected any x 3 x 3",
+                      static_cast<int>(dims[0]), static_cast<int>(dims[1]), static_cast<int>(dims[2]));
+        print_aosr_error(what);
+        return false;
+    }
+    if (number_type != DFNT_FLOAT64) {
+        std::snprintf(what, sizeof what,
+                      "init_acc_aosr -> layout: dataset attorb_entry_pri2bdy has number type %d, "
+                      "expected %d",
+                      static_cast<int>(number_type), DFNT_FLOAT64);
+        print_aosr_error(what);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -239,7 +290,18 @@ int32_t init_acc_aosr(int32_t file_id, int32_t sd_id, const char *access) {
     sds_id_aosr1 = SDselect(sd_id, sds_index1);
     if (sds_id_aosr1 == -1) print_aosr_error("init_acc_aosr -> SDselect: Couldn't select sds_index1");
 
-    return orv::ancillary::access_vdata(kModule, file_id, access);
+    const int32_t count = orv::ancillary::access_vdata(kModule, file_id, access);
+    // A dataset that is there must hold the matrices as the records need
+    // them; one that is not is left to the first read, as before. A wrong
+    // one fails the access and nothing stays attached.
+    if (count >= 0 && sds_id_aosr1 != -1 && !matrix_layout_matches()) {
+        SDendaccess(sds_id_aosr1);
+        sds_id_aosr1 = FAIL;
+        VSdetach(vdata_id_aosr);
+        vdata_id_aosr = FAIL;
+        return -1;
+    }
+    return count;
 }
 
 int32_t init_rd_aosr(int32_t file_id, int32_t sd_id, const char *access) {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "hdf.h"
 #include "mfhdf.h"
@@ -37,6 +38,8 @@ constexpr const char *kVgroupName = "VG_ccr_entry";
 constexpr const char *kVgroupClass = "VG_CCR";
 constexpr const char *kVdataName = "ccr_entry";
 constexpr const char *kFieldList = "start, end, slope, offset, cdh, year, doy";
+
+static_assert(std::string_view(kFieldList).size() < orv::ancillary::kFieldListCapacity);
 
 // The Vdata fields in definition order; the packed layout follows it.
 constexpr std::array<VdataField, 7> kFields{{
@@ -86,6 +89,7 @@ constexpr VdataModule kModule{
     .name = "ccr",
     .vgroup_name = kVgroupName, .vgroup_class = kVgroupClass,
     .vdata_name = kVdataName, .field_list = kFieldList, .fields = kFields,
+    .packed_size = CCR_PACKED_SIZE,
     .description = Vgrp_descrp_ccr_entry, .description_size = sizeof Vgrp_descrp_ccr_entry,
     .build_description = wr_Vgrp_desc_ccr, .print_error = print_ccr_error,
     .vgrp_id = vgrp_id_ccr, .vdata_id = vdata_id_ccr, .last_recnum = last_recnum,

@@ -1,7 +1,11 @@
 // Shared by the two HDF4 record modules: the Vgroup, Vdata and annotation
 // steps that both modules take the same way, told apart only by a module's
-// names, message prefixes, field table, sizes, error printer and state; and
-// the copying of packed fields.
+// names, message prefixes, field table, sizes, error printer and state; the
+// check of a file's Vdata against the packed layout; and the copying of
+// packed fields.
+//
+// Nothing here needs the C++ runtime: no allocation but malloc/free, no
+// exceptions, no library containers; a plain C program links the modules.
 //
 // Each module keeps its public procedures and composes them from these
 // steps, putting its own steps (the matrix dataset of the attitude/orbit
@@ -12,11 +16,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <type_traits>
-#include <vector>
 
 #include "hdf.h"
 #include "mfhdf.h"
@@ -35,6 +40,9 @@ struct VdataField {
     int32_t number_type;
     int32_t order;
 };
+
+// Room for a module's field list where HDF4 wants it as a modifiable text.
+inline constexpr std::size_t kFieldListCapacity = 512;
 
 // Packed fields lie at any byte offset and are therefore moved bytewise,
 // never accessed in place.
@@ -61,6 +69,7 @@ struct VdataModule {
     const char *vdata_name;    // Vdata made by a create, found by an access
     const char *field_list;    // set for writing and again for reading
     std::span<const VdataField> fields;  // defined in this order by a create
+    std::size_t packed_size;   // bytes of one packed record of the field list
 
     // The description buffer, written and read whole, and its text's builder.
     char *description;
@@ -80,7 +89,7 @@ namespace detail {
 // Prints "<operation>_<module name> -> <what>" through the module's error
 // printer.
 inline void report(const VdataModule &module, const char *operation, const char *what) {
-    char message[160];
+    char message[256];
     std::snprintf(message, sizeof message, "%s_%s -> %s", operation, module.name, what);
     module.print_error(message);
 }
@@ -163,9 +172,61 @@ inline int32_t write_packed(const VdataModule &module, const unsigned char *pack
     return result;
 }
 
+namespace detail {
+
+// Checks the attached Vdata against the packed layout: every field of the
+// layout must have exactly its number type and order, and the record that
+// HDF4 moves must be the packed size, for that is all the packed record
+// holds that HDF4 reads into or writes from. With the field list set, that
+// record is the field list's; without it (an empty Vdata, whose fields are
+// not set), a write would move the Vdata's whole record. The first
+// difference prints one message naming the field and what differs.
+inline bool layout_matches(const VdataModule &module, bool fields_set) {
+    char what[160];
+    for (const VdataField &field : module.fields) {
+        int32 index = -1;
+        if (VSfindex(module.vdata_id, field.name, &index) == FAIL) {
+            std::snprintf(what, sizeof what, "layout: field %s not found", field.name);
+            report(module, "init_acc", what);
+            return false;
+        }
+        const int32 type = VFfieldtype(module.vdata_id, index);
+        if (type != field.number_type) {
+            std::snprintf(what, sizeof what, "layout: field %s has number type %d, expected %d",
+                          field.name, static_cast<int>(type), static_cast<int>(field.number_type));
+            report(module, "init_acc", what);
+            return false;
+        }
+        const int32 order = VFfieldorder(module.vdata_id, index);
+        if (order != field.order) {
+            std::snprintf(what, sizeof what, "layout: field %s has order %d, expected %d", field.name,
+                          static_cast<int>(order), static_cast<int>(field.order));
+            report(module, "init_acc", what);
+            return false;
+        }
+    }
+    // HDF4 takes the field list as a modifiable text; none stands for every
+    // field of the Vdata.
+    char list[kFieldListCapacity];
+    std::snprintf(list, sizeof list, "%s", module.field_list);
+    const int32 size = VSsizeof(module.vdata_id, fields_set ? list : nullptr);
+    if (size < 0 || static_cast<std::size_t>(size) != module.packed_size) {
+        std::snprintf(what, sizeof what, "layout: record size %d, expected %d",
+                      static_cast<int>(size), static_cast<int>(module.packed_size));
+        report(module, "init_acc", what);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace detail
+
 // Access steps of the Vdata: find it by name, attach it, count its records
 // and set its fields. Returns the record count, 0 for a missing or empty
 // Vdata, or -1 after a failure. Reading starts afresh from record 0.
+// A Vdata, empty or not, whose fields do not make the packed layout is an
+// access failure (-1): it is detached again, so no later read or write of
+// the module can hand its records to HDF4.
 inline int32_t access_vdata(const VdataModule &module, int32_t file_id, const char *access) {
     module.last_recnum = -1;  // a fresh attachment reads on from record 0
 
@@ -184,9 +245,13 @@ inline int32_t access_vdata(const VdataModule &module, int32_t file_id, const ch
         detail::report(module, "init_acc", "VSinquire: Couldn't get number of records.");
         return -1;
     }
-    if (count == 0) return 0;
-    if (VSsetfields(module.vdata_id, module.field_list) != 0) {
+    if (count != 0 && VSsetfields(module.vdata_id, module.field_list) != 0) {
         detail::report(module, "init_acc", "VSsetfields: Unable to set fields.");
+        return -1;
+    }
+    if (!detail::layout_matches(module, count != 0)) {
+        VSdetach(module.vdata_id);
+        module.vdata_id = FAIL;
         return -1;
     }
     return count;
@@ -241,17 +306,22 @@ inline char *read_description(const VdataModule &module, int32_t file_id, int32_
     if (numann == -1) detail::report(module, prefix, "ANnumann: Couldn't get number of annotations.");
     std::printf("1numann= %d \n", numann);
 
-    std::vector<int32> list;
+    // The list has room for every data description that ANnumann counted,
+    // which are the ones that ANannlist gives.
+    int32 *list = nullptr;
     intn listed = 0;
     if (numann > 0) {
-        list.resize(static_cast<std::size_t>(numann));
-        listed = ANannlist(an_id, AN_DATA_DESC, DFTAG_VG, static_cast<uint16>(vgroup_ref), list.data());
+        list = static_cast<int32 *>(std::calloc(static_cast<std::size_t>(numann), sizeof *list));
+        listed = list == nullptr
+                     ? FAIL
+                     : ANannlist(an_id, AN_DATA_DESC, DFTAG_VG, static_cast<uint16>(vgroup_ref), list);
         if (listed == -1) detail::report(module, prefix, "ANannlist: Couldn't");
     }
     std::printf("2numann= %d \n", listed);
 
     // The Vgroup's last data description is the one read.
-    const int32 ann_id = listed > 0 ? list[static_cast<std::size_t>(listed) - 1] : FAIL;
+    const int32 ann_id = listed > 0 ? list[listed - 1] : FAIL;
+    std::free(list);
     std::memset(module.description, 0, module.description_size);
     if (ann_id != FAIL &&
         ANreadann(ann_id, module.description, static_cast<int32>(module.description_size)) == -1)

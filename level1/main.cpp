@@ -9,6 +9,12 @@
 // FillOrvHeader stamps, has the builder make one subset of it and hands the
 // subsets to the store in groups of at most 1000, each ended by a record of
 // time zero.
+//
+// A subset whose seconds are 0 (a block whose clock converts to a time at or
+// before the start of the time scale) cannot be filed, since a record of
+// time zero ends a group at the store. Such a subset is left out of its
+// group and the run goes on; at the end the run says on standard error how
+// many blocks were left out.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -73,6 +79,14 @@ void terminateGroupAt(int32_t index) {
     group[index].microseconds = 0;
 }
 
+// Says how many blocks were left out because their time was 0, if any were.
+void reportNotFiled(uint64_t notFiled) {
+    if (notFiled == 0) return;
+    std::fflush(stdout); // the count message, if any, comes first
+    std::fprintf(stderr, "%s: %llu blocks with time 0 not filed\n", kProgram,
+                 static_cast<unsigned long long>(notFiled));
+}
+
 int readFailed(const char *path, int error) {
     std::fprintf(stderr, "%s: read error in Level-0 file %s: %s\n", kProgram, path, std::strerror(error));
     return 1;
@@ -120,7 +134,8 @@ int main(int argc, char **argv) {
     auto *const recordBytes = reinterpret_cast<unsigned char *>(&record);
     terminateGroupAt(SUBSET_GROUP_RECORDS);
     int32_t groupIndex = 0;
-    uint32_t built = 0;
+    uint32_t built = 0;     // every subset built, also those left out
+    uint64_t notFiled = 0;  // subsets left out because their seconds are 0
 
     int readError = 0;
     for (;;) {
@@ -131,6 +146,12 @@ int main(int argc, char **argv) {
             FillOrvHeader(recordBytes);
             Instrument::build(recordBytes, &group[groupIndex]);
             ++built;
+            if (group[groupIndex].seconds == 0) {
+                // Would end the group at the store: the slot is taken by the
+                // next subset, or by the terminator.
+                ++notFiled;
+                continue;
+            }
             if (++groupIndex == SUBSET_GROUP_RECORDS) {
                 Instrument::file(group);
                 groupIndex = 0;
@@ -139,12 +160,15 @@ int main(int argc, char **argv) {
         if (blocks < LEVEL0_BLOCKS_PER_CHUNK) break; // end of file, or a failed read
     }
 
+    // The count follows a partial last group: one that holds fewer than 1000
+    // filed subsets. It counts every subset built, those left out included.
     if (groupIndex > 0) {
         terminateGroupAt(groupIndex);
         Instrument::file(group);
         // The count is printed as a signed 32-bit value.
         std::printf("Number of subsets written: %d\n", static_cast<int32_t>(built));
     }
+    reportNotFiled(notFiled);
     // The blocks read before a failed read are filed; the run still fails.
     if (readError != 0) {
         std::fflush(stdout);

@@ -170,19 +170,27 @@ void makeLevel0(const fs::path &file, const std::vector<std::string> &options) {
 }
 
 namespace {
+std::optional<fs::path> &chosenAncillaryDirectory() {
+    static std::optional<fs::path> chosen;
+    return chosen;
+}
+
 struct SharedAncillary {
     TempDir dir;
-    SharedAncillary() {
-        makeAncillary(dir.path());
-        init_ORVancillary((dir.path() / "OrvAncillaryData").c_str());
+    fs::path path;
+    SharedAncillary() : path(chosenAncillaryDirectory().value_or(dir.path())) {
+        if (!chosenAncillaryDirectory()) makeAncillary(dir.path());
+        init_ORVancillary((path / "OrvAncillaryData").c_str());
     }
 };
 } // namespace
 
 const fs::path &sharedAncillaryDirectory() {
     static SharedAncillary shared;
-    return shared.dir.path();
+    return shared.path;
 }
+
+void useAncillaryDirectory(const fs::path &directory) { chosenAncillaryDirectory() = directory; }
 
 std::uint32_t clockAtOrAfter(double target) {
     sharedAncillaryDirectory();

@@ -61,6 +61,10 @@ void makeLevel0(const std::filesystem::path &file, const std::vector<std::string
 // The ancillary directory that every test of this process uses, its clock
 // table loaded into this process (the loader runs once per process).
 const std::filesystem::path &sharedAncillaryDirectory();
+// Makes `directory`, which holds an "OrvAncillaryData" file, the shared
+// ancillary directory in place of one from orv_sample. Call it before
+// anything that uses the shared directory or the clock table.
+void useAncillaryDirectory(const std::filesystem::path &directory);
 
 // Clock reading whose epoch seconds are the smallest at or after `target`.
 std::uint32_t clockAtOrAfter(double target);

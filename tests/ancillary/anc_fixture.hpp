@@ -1,6 +1,7 @@
 // Test fixtures of the ancillary library: temporary directories, sample
-// records, ancillary files written through the record modules, and the
-// filtering of HDF4's error stack out of captured standard error.
+// records, ancillary files written through the record modules, the loader
+// run in a child process, and the filtering of HDF4's error stack out of
+// captured standard error.
 #ifndef ORV_TESTS_ANCILLARY_ANC_FIXTURE_HPP
 #define ORV_TESTS_ANCILLARY_ANC_FIXTURE_HPP
 
@@ -9,14 +10,19 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "hdf.h"
 #include "mfhdf.h"
 
 #include "orv/ancil_records.h"
+#include "orv/ancil_subs.h"
 #include "orv/hdf_aosr.h"
 #include "orv/hdf_ccr.h"
 
@@ -117,6 +123,42 @@ inline FileContents good_contents(int aosr_count, int ccr_count) {
     for (int n = 0; n < aosr_count; ++n) contents.aosr_records.push_back(sample_aosr(n));
     for (int n = 0; n < ccr_count; ++n) contents.ccr_records.push_back(sample_ccr(n));
     return contents;
+}
+
+struct ChildResult {
+    int status = -1;      // exit status, -1 when the child did not exit
+    std::string stderr_text;
+};
+
+// Runs `body` in a child process, which ends with status 0 when the body
+// returns, and collects the child's exit status and standard error.
+inline ChildResult in_child(const std::function<void()> &body) {
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        dup2(pipe_fds[1], 2);
+        body();
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    ChildResult result;
+    char chunk[4096];
+    ssize_t n;
+    while ((n = read(pipe_fds[0], chunk, sizeof chunk)) > 0) result.stderr_text.append(chunk, n);
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
+    return result;
+}
+
+// Runs the loader in a child process.
+inline ChildResult load_in_child(const char *path) {
+    return in_child([path] { init_ORVancillary(path); });
 }
 
 // Captured standard error without HDF4's error stack, whose entries

@@ -19,7 +19,9 @@
 #include "orv/ancil_subs.h"
 
 using anc_test::FileContents;
+using anc_test::ChildResult;
 using anc_test::good_contents;
+using anc_test::load_in_child;
 using anc_test::sample_aosr;
 using anc_test::sample_ccr;
 using anc_test::TempDir;
@@ -102,37 +104,6 @@ TEST(ClockConversionDeathTest, BeforeALoadStops) {
 // ---------------------------------------------------------------------------
 // Loader
 // ---------------------------------------------------------------------------
-
-struct ChildResult {
-    int status = -1;      // exit status, -1 when the child did not exit
-    std::string stderr_text;
-};
-
-// Runs the loader in a child process and collects its exit status and its
-// standard error.
-ChildResult load_in_child(const char *path) {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        dup2(pipe_fds[1], 2);
-        init_ORVancillary(path);
-        std::fflush(nullptr);
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    ChildResult result;
-    char chunk[4096];
-    ssize_t n;
-    while ((n = read(pipe_fds[0], chunk, sizeof chunk)) > 0) result.stderr_text.append(chunk, n);
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) result.status = WEXITSTATUS(status);
-    return result;
-}
 
 TEST(Loader, FailuresEndTheProcessWithTheirMessage) {
     TempDir dir;

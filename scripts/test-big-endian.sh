@@ -12,7 +12,7 @@ jobs=$(nproc)
 
 # Debian packages: the cross compilers, cmake, and GoogleTest's sources,
 # which are cross-built below (no foreign package architecture is needed).
-pkgs=(cmake make g++-s390x-linux-gnu googletest)
+pkgs=(cmake make g++-s390x-linux-gnu libc6-dev-s390x-cross googletest)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -4,6 +4,9 @@
 // 00:00:00 without leap seconds (the count the C library's calendar calls
 // use), then apply the leap-second table themselves. Nothing here makes a
 // system call, reads the time zone or allocates.
+//
+// Every helper is static, so each time object that includes this header
+// still defines nothing but its own procedure.
 #ifndef ORV_TIME_CIVIL_HPP
 #define ORV_TIME_CIVIL_HPP
 
@@ -11,45 +14,52 @@
 #include <cstdint>
 #include <ctime>
 
+#include "orv/orv_time.h"
+
 namespace orv::civil {
 
 // Seconds from 1970-01-01 00:00:00 to 1996-01-01 00:00:00 (no leap seconds).
-inline constexpr std::int64_t kUnixSecondsAt1996 = 820454400;
-inline constexpr std::int64_t kSecondsPerDay = 86400;
+static constexpr std::int64_t kUnixSecondsAt1996 = 820454400;
+static constexpr std::int64_t kSecondsPerDay = 86400;
 // Days in a 400-year Gregorian cycle.
-inline constexpr std::int64_t kDaysPer400Years = 146097;
+static constexpr std::int64_t kDaysPer400Years = 146097;
 
-constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b)
+static constexpr std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
     const std::int64_t q = a / b;
     return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
-constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b)
+static constexpr std::int64_t floorMod(std::int64_t a, std::int64_t b)
 {
     return a - floorDiv(a, b) * b;
 }
 
 // Signed 32-bit sum with two's-complement wrap-around, free of overflow.
-constexpr std::int32_t wrapAdd(std::int32_t a, std::int32_t b)
+static constexpr std::int32_t wrapAdd(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-constexpr std::int32_t wrapSub(std::int32_t a, std::int32_t b)
+static constexpr std::int32_t wrapSub(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
 }
 
-constexpr std::int32_t wrapMul(std::int32_t a, std::int32_t b)
+static constexpr std::int32_t wrapMul(std::int32_t a, std::int32_t b)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+
+static constexpr bool fitsInt32(std::int64_t v)
+{
+    return v >= INT32_MIN && v <= INT32_MAX;
 }
 
 // Truncation toward zero to a signed 32-bit integer. Values beyond the
 // 32-bit range saturate and NaN gives 0, so no conversion is ever out of
 // range.
-constexpr std::int32_t truncToInt32(double v)
+static constexpr std::int32_t truncToInt32(double v)
 {
     if (!(v == v)) {
         return 0;
@@ -63,11 +73,16 @@ constexpr std::int32_t truncToInt32(double v)
     return static_cast<std::int32_t>(v);
 }
 
+static constexpr bool isLeapYear(std::int64_t year)
+{
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
+
 // Days from 1970-01-01 to the first day of month `month0` (0-based, any
 // value: it carries into the year as mktime does) of `year`. The year is
 // brought into 2000..2399 by whole 400-year cycles first, so any year the
 // broken-down record can hold stays inside the range of std::chrono::year.
-constexpr std::int64_t daysToMonthStart(std::int64_t year, std::int64_t month0)
+static constexpr std::int64_t daysToMonthStart(std::int64_t year, std::int64_t month0)
 {
     using namespace std::chrono;
     const std::int64_t y = year + floorDiv(month0, 12);
@@ -82,7 +97,7 @@ constexpr std::int64_t daysToMonthStart(std::int64_t year, std::int64_t month0)
 // outside their ranges: each field carries into the next larger one, as
 // mktime normalises them. Only year, month, day of month, hour, minute and
 // second are read.
-inline std::int64_t linearSeconds(const std::tm &t)
+static inline std::int64_t linearSeconds(const std::tm &t)
 {
     const std::int64_t days = daysToMonthStart(std::int64_t{t.tm_year} + 1900, t.tm_mon)
                               + (std::int64_t{t.tm_mday} - 1);
@@ -90,11 +105,61 @@ inline std::int64_t linearSeconds(const std::tm &t)
            + std::int64_t{t.tm_min} * 60 + std::int64_t{t.tm_sec};
 }
 
+// Epoch seconds of a date given as UTC seconds since 1996-01-01 without leap
+// seconds: one second added for each leap second of the table reached, the
+// next entry compared with the increased count. A time written in a leap
+// second (23:59:60) has already carried into the next midnight.
+static inline std::int64_t countLeapSeconds(std::int64_t linearSince1996)
+{
+    std::int64_t s = linearSince1996;
+    for (int i = 0; i < LEAP_SECONDS_TABLE_SIZE && leapSecondsSince1996[i] > 0; ++i) {
+        if (s < std::int64_t{leapSecondsSince1996[i]} - 1) {
+            break;
+        }
+        ++s;
+    }
+    return s;
+}
+
+// The number of leap seconds that epoch second `secs` has reached, from the
+// start of the table: entry L counts from L - 1 (the leap second itself) on,
+// so the leap second and the second before it both read as 23:59:59.
+static inline std::int64_t leapSecondsReached(std::int64_t secs)
+{
+    std::int64_t passed = 0;
+    for (int i = 0; i < LEAP_SECONDS_TABLE_SIZE && leapSecondsSince1996[i] > 0; ++i) {
+        if (secs < std::int64_t{leapSecondsSince1996[i]} - 1) {
+            break;
+        }
+        ++passed;
+    }
+    return passed;
+}
+
+// Marks a broken-down time as UTC the way the C library's UTC conversion
+// does: zone name "GMT" and offset 0, on platforms whose record has those
+// fields (glibc names them with two leading underscores in strict
+// standard modes).
+template <typename Tm>
+static inline void markUtc(Tm &t)
+{
+    if constexpr (requires { t.tm_zone; }) {
+        t.tm_zone = const_cast<char *>("GMT");
+    } else if constexpr (requires { t.__tm_zone; }) {
+        t.__tm_zone = const_cast<char *>("GMT");
+    }
+    if constexpr (requires { t.tm_gmtoff; }) {
+        t.tm_gmtoff = 0;
+    } else if constexpr (requires { t.__tm_gmtoff; }) {
+        t.__tm_gmtoff = 0;
+    }
+}
+
 // Fills every field of `out` with the UTC time `unixSeconds` seconds after
 // 1970-01-01 00:00:00 (no leap seconds): weekday, day of year, daylight
-// flag 0 and any platform extras zeroed. The value must lie within a few
-// thousand years of 1970, which every 32-bit epoch second does.
-inline void breakDown(std::int64_t unixSeconds, std::tm &out)
+// flag 0, zone "GMT" and offset 0. The value must lie within a few thousand
+// years of 1970, which every 32-bit epoch second does.
+static inline void breakDown(std::int64_t unixSeconds, std::tm &out)
 {
     using namespace std::chrono;
     const std::int64_t dayCount = floorDiv(unixSeconds, kSecondsPerDay);
@@ -113,6 +178,7 @@ inline void breakDown(std::int64_t unixSeconds, std::tm &out)
     out.tm_wday = static_cast<int>(weekday{date}.c_encoding());
     out.tm_yday = static_cast<int>((date - jan1).count());
     out.tm_isdst = 0;
+    markUtc(out);
 }
 
 }  // namespace orv::civil

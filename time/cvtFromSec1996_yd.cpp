@@ -5,11 +5,14 @@
 
 extern "C" YearDayTime cvtFromSec1996_yd(int32_t secs)
 {
-    // Read the date before the next call overwrites the shared area.
+    // Read the date before the next call could overwrite the shared area.
     const struct tm *date = getDateFromSecondsSince1996(secs);
     const int32_t year = date->tm_year + 1900;
+    // The day of year of the date, 1 for 1 January, as the broken-down
+    // date already holds it.
     const std::int64_t dayOfYear = std::int64_t{date->tm_yday} + 1;
-    const int32_t midnight = cvtToSec1996_0(year, date->tm_mon + 1, date->tm_mday, 0, 0, 0);
+    const CalendarTime midnightOfDate{year, date->tm_mon + 1, date->tm_mday, 0, 0, 0};
+    const int32_t midnight = cvtToSec1996(&midnightOfDate);
 
     // 0 to 86400: the leap second reads as the end of its day.
     const std::int64_t intoDay = std::int64_t{secs} - midnight;

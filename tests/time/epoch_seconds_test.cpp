@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 
 #include "orv/orv_time.h"
@@ -140,6 +141,64 @@ TEST(EpochSeconds, SharedResultArea)
     // The day-number conversion goes through the shared record too.
     getDay1996FromSecondsSince1996(52012801);
     EXPECT_EQ(utcOf(*first), (Utc{1996, 1, 1, 0, 0, 0}));
+
+    // So do the day-of-year conversions: they leave the date of the day's
+    // noon there (a second before noon, the leap second having passed).
+    getDateFromSecondsSince1996(0);
+    EXPECT_EQ(cvtToSec1996_yd_0(1997, 237.25), 52034401);
+    EXPECT_EQ(utcOf(*first), (Utc{1997, 8, 25, 11, 59, 59}));
+    const YearDayTime yd{366.5, 1996};
+    EXPECT_EQ(cvtToSec1996_yd(&yd), 31579200);
+    EXPECT_EQ(utcOf(*first), (Utc{1996, 12, 31, 12, 0, 0}));
+}
+
+// Every function that fills the shared area marks it as UTC the way the C
+// library's gmtime does (zone "GMT", offset 0), so strftime's %Z reads "GMT"
+// whatever the host's zone (the suite runs under three).
+TEST(EpochSeconds, SharedAreaReadsAsGmt)
+{
+    const std::time_t zero = 0;
+    std::tm libc{};
+    gmtime_r(&zero, &libc);
+    ASSERT_STREQ(libc.tm_zone, "GMT");
+
+    std::tm *area = getDateFromSecondsSince1996(0);
+    const struct {
+        const char *what;
+        void (*fill)(std::tm *area);
+    } fillers[] = {
+        {"getDateFromSecondsSince1996", [](std::tm *) { getDateFromSecondsSince1996(52069705); }},
+        {"getDateFromDay1996", [](std::tm *) { getDateFromDay1996(603); }},
+        {"getDay1996FromSecondsSince1996",
+         [](std::tm *) { getDay1996FromSecondsSince1996(52069705); }},
+        {"getSecondsSince1996FromDate of the area",
+         [](std::tm *a) { getSecondsSince1996FromDate(a); }},
+        {"cvtFromSec1996", [](std::tm *) { cvtFromSec1996(52069705); }},
+        {"cvtFromSec1996_yd", [](std::tm *) { cvtFromSec1996_yd(52069705); }},
+        {"cvtToSec1996_yd, day of the year",
+         [](std::tm *) {
+             const YearDayTime yd{237.25, 1997};
+             cvtToSec1996_yd(&yd);
+         }},
+        {"cvtToSec1996_yd, day past the year",
+         [](std::tm *) {
+             const YearDayTime yd{400.25, 1997};
+             cvtToSec1996_yd(&yd);
+         }},
+        {"cvtToSec1996_yd_0, day of the year", [](std::tm *) { cvtToSec1996_yd_0(1997, 237.25); }},
+        {"cvtToSec1996_yd_0, day 0", [](std::tm *) { cvtToSec1996_yd_0(1997, 0.25); }},
+    };
+    static const char kOtherZone[] = "XYZ";
+    for (const auto &filler : fillers) {
+        SCOPED_TRACE(filler.what);
+        area->tm_zone = kOtherZone;
+        area->tm_gmtoff = 3600;
+        filler.fill(area);
+        char zone[16] = "";
+        ASSERT_GT(std::strftime(zone, sizeof zone, "%Z", area), 0u);
+        EXPECT_STREQ(zone, "GMT");
+        EXPECT_EQ(area->tm_gmtoff, 0);
+    }
 }
 
 }  // namespace

@@ -31,12 +31,10 @@ std::string mismatches(std::int32_t secs)
     gmtime_r(&unixTime, &want);
     const Utc wantUtc = utcOf(want);
 
-    const std::tm got = *getDateFromSecondsSince1996(secs);
-    if (utcOf(got) != wantUtc || got.tm_wday != want.tm_wday || got.tm_yday != want.tm_yday ||
-        got.tm_isdst != 0) {
-        out << " date " << utcOf(got) << " wday " << got.tm_wday << " yday " << got.tm_yday
-            << " isdst " << got.tm_isdst << " (want " << wantUtc << " wday " << want.tm_wday
-            << " yday " << want.tm_yday << ");";
+    const std::tm *area = getDateFromSecondsSince1996(secs);
+    const std::tm got = *area;
+    if (const std::string problems = dateMismatch(got, want); !problems.empty()) {
+        out << " date" << problems << ";";
     }
     const std::int32_t backWant = leap ? kLeapSecond - 1 : secs;
     const std::int32_t back = getSecondsSince1996FromDate(getDateFromSecondsSince1996(secs));
@@ -49,11 +47,11 @@ std::string mismatches(std::int32_t secs)
     if (day != std::max(dayWant, 1)) {
         out << " day number " << day << " (want " << std::max(dayWant, 1) << ");";
     }
+    std::tm wantMidnight = want;
+    wantMidnight.tm_hour = wantMidnight.tm_min = wantMidnight.tm_sec = 0;
     const std::tm dayDate = *getDateFromDay1996(dayWant);
-    if (utcOf(dayDate) != Utc{wantUtc.year, wantUtc.month, wantUtc.day, 0, 0, 0} ||
-        dayDate.tm_wday != want.tm_wday || dayDate.tm_yday != want.tm_yday ||
-        dayDate.tm_isdst != 0) {
-        out << " date of day " << dayWant << " " << utcOf(dayDate) << ";";
+    if (const std::string problems = dateMismatch(dayDate, wantMidnight); !problems.empty()) {
+        out << " date of day " << dayWant << problems << ";";
     }
 
     const CalendarTime calendar = cvtFromSec1996(secs);
@@ -78,6 +76,13 @@ std::string mismatches(std::int32_t secs)
     const std::int32_t ydBack = cvtToSec1996_yd(&yd);
     if (ydBack != (leap ? kLeapSecond + 1 : secs)) {
         out << " day of year there and back " << ydBack << ";";
+    }
+    // The shared area holds the noon of the day: 1 January's midnight plus
+    // (day - 1) days and 12 hours.
+    const auto whole = static_cast<std::int64_t>(yd.dayOfYear);
+    const std::tm noon = libcDateOf(libcMidnightOf(yd.year, 1, 1) + (whole - 1) * 86400 + 43200);
+    if (const std::string problems = dateMismatch(*area, noon); !problems.empty()) {
+        out << " area after the day of year there and back" << problems << ";";
     }
     return out.str();
 }

@@ -122,7 +122,7 @@ inline bool write_plain_ancillary(const std::string &path, const PlainFile &file
     bool ok = write_plain_vdata(file_id, "attorb_entry", file.attorb, file.attorb_records,
                                 [](int n, const std::string &f, int32 e) {
                                     if (f == "sctime") return 1000.0 * n;
-                                    if (f == "UT_time") return static_cast<double>('0' + e);
+                                    if (f == "UT_time") return static_cast<double>('0' + e % 10);
                                     if (f == "state") return 1.0;
                                     return n + e / 4.0;
                                 });

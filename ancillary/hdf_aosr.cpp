@@ -290,16 +290,19 @@ int32_t init_acc_aosr(int32_t file_id, int32_t sd_id, const char *access) {
     sds_id_aosr1 = SDselect(sd_id, sds_index1);
     if (sds_id_aosr1 == -1) print_aosr_error("init_acc_aosr -> SDselect: Couldn't select sds_index1");
 
-    const int32_t count = orv::ancillary::access_vdata(kModule, file_id, access);
+    int32_t count = orv::ancillary::access_vdata(kModule, file_id, access);
     // A dataset that is there must hold the matrices as the records need
     // them; one that is not is left to the first read, as before. A wrong
-    // one fails the access and nothing stays attached.
+    // one fails the access, and the Vdata is detached.
     if (count >= 0 && sds_id_aosr1 != -1 && !matrix_layout_matches()) {
-        SDendaccess(sds_id_aosr1);
-        sds_id_aosr1 = FAIL;
         VSdetach(vdata_id_aosr);
         vdata_id_aosr = FAIL;
-        return -1;
+        count = -1;
+    }
+    // After a failed access no matrix is read or written either.
+    if (count == -1 && sds_id_aosr1 != -1) {
+        SDendaccess(sds_id_aosr1);
+        sds_id_aosr1 = FAIL;
     }
     return count;
 }

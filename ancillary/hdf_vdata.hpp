@@ -224,9 +224,9 @@ inline bool layout_matches(const VdataModule &module, bool fields_set) {
 // Access steps of the Vdata: find it by name, attach it, count its records
 // and set its fields. Returns the record count, 0 for a missing or empty
 // Vdata, or -1 after a failure. Reading starts afresh from record 0.
-// A Vdata, empty or not, whose fields do not make the packed layout is an
-// access failure (-1): it is detached again, so no later read or write of
-// the module can hand its records to HDF4.
+// A Vdata, empty or not, whose fields cannot be set or do not make the
+// packed layout is an access failure (-1): it is detached again, so no
+// later read or write of the module can hand its records to HDF4.
 inline int32_t access_vdata(const VdataModule &module, int32_t file_id, const char *access) {
     module.last_recnum = -1;  // a fresh attachment reads on from record 0
 
@@ -245,11 +245,14 @@ inline int32_t access_vdata(const VdataModule &module, int32_t file_id, const ch
         detail::report(module, "init_acc", "VSinquire: Couldn't get number of records.");
         return -1;
     }
+    // A field list that HDF4 sets only in part (a field missing) would
+    // still be read: that Vdata is detached as a wrong layout is.
+    bool usable = true;
     if (count != 0 && VSsetfields(module.vdata_id, module.field_list) != 0) {
         detail::report(module, "init_acc", "VSsetfields: Unable to set fields.");
-        return -1;
+        usable = false;
     }
-    if (!detail::layout_matches(module, count != 0)) {
+    if (!usable || !detail::layout_matches(module, count != 0)) {
         VSdetach(module.vdata_id);
         module.vdata_id = FAIL;
         return -1;

@@ -135,56 +135,79 @@ TEST(HostileFiles, WellFormedPlainFilesLoad) {
 
 // After a refused access the module holds nothing attached: a read or a
 // write fails with its own message, and HDF4 is never handed the packed
-// record to fill from or write into the refused Vdata or dataset.
+// record to fill from or write into the refused Vdata or dataset. A field
+// list that HDF4 could set only in part (a field missing after one of
+// another order) is refused the same way.
 TEST(HostileFiles, NothingIsReadOrWrittenAfterARefusedAccess) {
-    TempDir dir;
-    PlainFile file;
-    change_field(file.ccr, "doy", DFNT_FLOAT64, 64);
-    file.matrix_dims = {SD_UNLIMITED, 3, 3, 2};
-    const std::string path = dir.file("hostile");
-    ASSERT_TRUE(write_plain_ancillary(path, file));
-    const std::string hdp = ORV_HDP;
-    const auto dump = [&] {
-        std::string out;
-        if (FILE *pipe = popen((hdp + " dumpvd " + path + " 2>&1; " + hdp + " dumpsds " + path).c_str(), "r")) {
-            char chunk[4096];
-            size_t n;
-            while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-            pclose(pipe);
-        }
-        return out;
+    const std::string after =
+        "\nERROR in  hdf_aosr -> read_aosr -> VSinquire: Couldn't get number of records.\n"
+        "\nERROR in  hdf_ccr -> read_ccr -> VSinquire: Couldn't get number of records.\n"
+        "\nERROR in  hdf_aosr -> write_aosr -> VSseek: error.\n"
+        "\nERROR in  hdf_aosr -> write_aosr -> VSwrite: Couldn't write data.\n"
+        "\nERROR in  hdf_aosr -> write_aosr -> SDwritedata: Problem writing pri2bdy data.\n"
+        "\nERROR in  hdf_ccr -> write_ccr -> VSseek: error.\n"
+        "\nERROR in  hdf_ccr -> write_ccr -> VSwrite: Couldn't write data.\n";
+    struct Case {
+        void (*damage)(PlainFile &);
+        std::string refusals;
     };
-    const std::string before = dump();
+    const Case cases[] = {
+        {[](PlainFile &f) {
+             f.matrix_dims = {SD_UNLIMITED, 3, 3, 2};
+             change_field(f.ccr, "doy", DFNT_FLOAT64, 64);
+         },
+         aosr_message("layout: dataset attorb_entry_pri2bdy has rank 4, expected 3") +
+             ccr_message("layout: field doy has number type 6, expected 23")},
+        {[](PlainFile &f) {
+             change_field(f.attorb, "UT_time", DFNT_CHAR8, 1000);
+             change_field(f.ccr, "cdh", DFNT_UINT8, 5);
+             f.ccr.pop_back();  // no doy
+         },
+         aosr_message("layout: field UT_time has order 1000, expected 13") +
+             ccr_message("VSsetfields: Unable to set fields.")},
+    };
+    TempDir dir;
+    const std::string hdp = ORV_HDP;
+    for (const Case &c : cases) {
+        PlainFile file;
+        c.damage(file);
+        const std::string path = dir.file("hostile");
+        std::filesystem::remove(path);
+        ASSERT_TRUE(write_plain_ancillary(path, file));
+        const auto dump = [&] {
+            std::string out;
+            const std::string command = hdp + " dumpvd " + path + " 2>&1; " + hdp + " dumpsds " + path;
+            if (FILE *pipe = popen(command.c_str(), "r")) {
+                char chunk[4096];
+                size_t n;
+                while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+                pclose(pipe);
+            }
+            return out;
+        };
+        const std::string before = dump();
 
-    const int32 file_id = Hopen(path.c_str(), DFACC_WRITE, 0);
-    ASSERT_NE(FAIL, file_id);
-    Vinitialize(file_id);
-    const int32 sd = SDstart(path.c_str(), DFACC_WRITE);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(-1, init_acc_aosr(file_id, sd, "w"));
-    EXPECT_EQ(-1, init_acc_ccr(file_id, sd, "w"));
-    attorb_entry a{};
-    ccr_entry c{};
-    EXPECT_EQ(-1, read_aosr(&a, 0));
-    EXPECT_EQ(-1, read_ccr(&c, 0));
-    EXPECT_EQ(-1, write_aosr(&a, 0));
-    EXPECT_EQ(-1, write_ccr(&c, 0));
-    close_rd_aosr();
-    close_rd_ccr();
-    EXPECT_EQ(aosr_message("layout: dataset attorb_entry_pri2bdy has rank 4, expected 3") +
-                  ccr_message("layout: field doy has number type 6, expected 23") +
-                  "\nERROR in  hdf_aosr -> read_aosr -> VSinquire: Couldn't get number of records.\n"
-                  "\nERROR in  hdf_ccr -> read_ccr -> VSinquire: Couldn't get number of records.\n"
-                  "\nERROR in  hdf_aosr -> write_aosr -> VSseek: error.\n"
-                  "\nERROR in  hdf_aosr -> write_aosr -> VSwrite: Couldn't write data.\n"
-                  "\nERROR in  hdf_aosr -> write_aosr -> SDwritedata: Problem writing pri2bdy data.\n"
-                  "\nERROR in  hdf_ccr -> write_ccr -> VSseek: error.\n"
-                  "\nERROR in  hdf_ccr -> write_ccr -> VSwrite: Couldn't write data.\n",
-              without_hdf_stack(testing::internal::GetCapturedStderr()));
-    SDend(sd);
-    Vfinish(file_id);
-    Hclose(file_id);
-    EXPECT_EQ(before, dump());
+        const int32 file_id = Hopen(path.c_str(), DFACC_WRITE, 0);
+        ASSERT_NE(FAIL, file_id);
+        Vinitialize(file_id);
+        const int32 sd = SDstart(path.c_str(), DFACC_WRITE);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(-1, init_acc_aosr(file_id, sd, "w"));
+        EXPECT_EQ(-1, init_acc_ccr(file_id, sd, "w"));
+        attorb_entry a{};
+        ccr_entry r{};
+        EXPECT_EQ(-1, read_aosr(&a, 0));
+        EXPECT_EQ(-1, read_ccr(&r, 0));
+        EXPECT_EQ(-1, write_aosr(&a, 0));
+        EXPECT_EQ(-1, write_ccr(&r, 0));
+        close_rd_aosr();
+        close_rd_ccr();
+        EXPECT_EQ(c.refusals + after, without_hdf_stack(testing::internal::GetCapturedStderr()));
+        SDend(sd);
+        Vfinish(file_id);
+        Hclose(file_id);
+        EXPECT_EQ(before, dump());
+    }
 }
 
 #if defined(ORV_PIMSLICE) && defined(ORV_SAMPLE_TOOL)

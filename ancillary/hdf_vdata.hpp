@@ -20,7 +20,6 @@
 #include <cstring>
 #include <optional>
 #include <span>
-#include <string_view>
 #include <type_traits>
 
 #include "hdf.h"

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <random>
+#include <set>
 #include <sys/resource.h>
 
 namespace {
@@ -382,6 +383,78 @@ TYPED_TEST(StoreFiling, ShortWriteOfSetAsideRecordsLeavesTheDailyFile)
     const Bytes overlap = readFile(file + ".overlap");
     ASSERT_EQ(overlap.size(), earlier.size() + 100 + 2 * TypeParam::size);
     EXPECT_EQ(Bytes(overlap.end() - static_cast<long>(2 * TypeParam::size), overlap.end()), concat({b, c}));
+}
+
+// Two runs filing overlapping records into one day at once, over records
+// that the day held before either started: both succeed, and the day ends
+// sorted with one record to a second, every distinct record filed either
+// kept in the daily file or set aside in ".overlap", once. Exact copies
+// (the even seconds, filed alike by everyone) are dropped.
+TYPED_TEST(StoreFiling, TwoRunsFilingIntoOneDayAtOnce)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 2);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    // Odd seconds differ between the day's old records and each run.
+    auto recordOf = [&](std::uint32_t i, unsigned who) {
+        return this->rec(t + i, i % 2 == 0 ? i : i + 10000 * who);
+    };
+    auto groupsOf = [&](std::uint32_t first, std::uint32_t count, unsigned who) {
+        std::vector<std::vector<Bytes>> groups;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            if (i % 250 == 0) {
+                groups.emplace_back();
+            }
+            groups.back().push_back(recordOf(first + i, who));
+        }
+        return groups;
+    };
+    const auto old = groupsOf(0, 600, 0);
+    const auto one = groupsOf(300, 1000, 1);
+    const auto two = groupsOf(800, 1000, 2);
+
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove_all(this->base_ + "/1998.03");
+        for (const auto &group : old) {
+            this->put(group);
+        }
+        const auto results = runTogether({
+            [&] { for (const auto &group : one) this->put(group); },
+            [&] { for (const auto &group : two) this->put(group); },
+        });
+        for (const auto &result : results) {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+        }
+
+        std::set<Bytes> distinct;
+        for (const auto *groups : {&old, &one, &two}) {
+            for (const auto &group : *groups) {
+                distinct.insert(group.begin(), group.end());
+            }
+        }
+        const Bytes daily = readFile(file);
+        const Bytes overlap = readFile(file + ".overlap");
+        const std::size_t size = TypeParam::size;
+        ASSERT_EQ(daily.size(), 32 + 1800 * size);
+        ASSERT_EQ(overlap.size() % size, 0u);
+        EXPECT_TRUE(Bytes(daily.begin(), daily.begin() + 32) == this->header());
+        std::multiset<Bytes> filed;
+        for (std::size_t i = 0; i < 1800; ++i) {
+            const Bytes record(daily.begin() + static_cast<long>(32 + i * size),
+                               daily.begin() + static_cast<long>(32 + (i + 1) * size));
+            std::uint32_t seconds;
+            std::memcpy(&seconds, record.data() + 4, 4);
+            EXPECT_EQ(seconds, t + i);
+            filed.insert(record);
+        }
+        for (std::size_t at = 0; at < overlap.size(); at += size) {
+            filed.insert(Bytes(overlap.begin() + static_cast<long>(at),
+                               overlap.begin() + static_cast<long>(at + size)));
+        }
+        EXPECT_TRUE(filed == std::multiset<Bytes>(distinct.begin(), distinct.end()));
+        EXPECT_FALSE(fs::exists(file + "-tmp"));
+    }
 }
 
 TYPED_TEST(StoreFiling, ReadOnlyDailyFileEndsTheRun)

@@ -199,6 +199,30 @@ TEST_F(PathRule, RegularFileWhereADirectoryShouldBe)
     }
 }
 
+// A directory that exists by the time mkdir runs, as when another run made
+// it since the caller looked, counts as made; several runs making the same
+// new month and day directories at once all go on.
+TEST_F(PathRule, DirectoryMadeMeanwhileByAnotherRunCountsAsMade)
+{
+    const std::string existing = makeBase("made");
+    const ChildResult child = runInChild([&] { createDirectory(existing.c_str()); });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.err, "");
+
+    const std::string base = makeBase("data/l1");
+    setenv(kPim, base.c_str(), 1);
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        fs::remove_all(base + "/1998.03");
+        const std::vector<std::function<void()>> runs(8, [] { pathFor(kMarch15, 'P'); });
+        for (const ChildResult &result : runTogether(runs)) {
+            EXPECT_EQ(result.status, 0);
+            EXPECT_EQ(result.err, "");
+        }
+        EXPECT_TRUE(fs::is_directory(base + "/1998.03/1998.03.15"));
+    }
+}
+
 // Values that would not fit the 256-character path: a clear message,
 // status 1, and nothing created.
 TEST_F(PathRule, OverLongValuesAreRefused)

@@ -191,6 +191,62 @@ inline ChildResult runInChild(const std::function<void()> &body, bool dropRoot =
     return result;
 }
 
+// Runs each body in a child process of its own with standard error
+// captured, all at once: every child waits at a gate until all of them are
+// forked, then runs its body. Gives the results in the order of bodies.
+inline std::vector<ChildResult> runTogether(const std::vector<std::function<void()>> &bodies)
+{
+    int gate[2];
+    if (pipe(gate) != 0) {
+        std::perror("pipe");
+        std::abort();
+    }
+    std::fflush(nullptr);
+    std::vector<pid_t> pids;
+    std::vector<int> errEnds;
+    for (const auto &body : bodies) {
+        int pipeEnds[2];
+        if (pipe(pipeEnds) != 0) {
+            std::perror("pipe");
+            std::abort();
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(gate[1]);
+            close(pipeEnds[0]);
+            dup2(pipeEnds[1], STDERR_FILENO);
+            close(pipeEnds[1]);
+            char ignored;
+            while (read(gate[0], &ignored, 1) > 0) {
+            }
+            close(gate[0]);
+            body();
+            std::fflush(nullptr);
+            _exit(0);
+        }
+        close(pipeEnds[1]);
+        pids.push_back(pid);
+        errEnds.push_back(pipeEnds[0]);
+    }
+    close(gate[0]);
+    close(gate[1]);  // opens the gate
+    std::vector<ChildResult> results(bodies.size());
+    for (std::size_t i = 0; i < bodies.size(); ++i) {
+        char chunk[512];
+        ssize_t got;
+        while ((got = read(errEnds[i], chunk, sizeof chunk)) > 0) {
+            results[i].err.append(chunk, static_cast<std::size_t>(got));
+        }
+        close(errEnds[i]);
+        int waitStatus = 0;
+        waitpid(pids[i], &waitStatus, 0);
+        if (WIFEXITED(waitStatus)) {
+            results[i].status = WEXITSTATUS(waitStatus);
+        }
+    }
+    return results;
+}
+
 // The two builds of the store, as the tests see them.
 struct PimBuild {
     using Record = L1PimSubset;

@@ -1,0 +1,201 @@
+// The daily subset file store's common ground: the layout of a daily file,
+// the checked file operations through which the store ends the run on any
+// failure, and the buffered record writer.
+//
+// A daily file is a 32-byte SubsetFileHeader followed by whole records
+// exactly as they lie in memory; it holds no count, so a file of size s
+// holds (s - 32) / record size records. The only record field the store
+// reads is seconds, the unsigned 32-bit word at offset 4, compared unsigned.
+//
+// Like the store, this header is included by exactly one source file for
+// each build; its contents have internal linkage, so each build has its own
+// buffers.
+#ifndef ORV_LEVEL1_STORE_IO_HPP
+#define ORV_LEVEL1_STORE_IO_HPP
+
+#include "orv/level1.h"
+
+#include "file_io.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace orv::store {
+namespace {
+
+constexpr std::size_t kHeaderSize = sizeof(SubsetFileHeader);
+constexpr std::size_t kSecondsOffset = 4;
+// Room for a daily file path (at most 255 characters) and the longest
+// side-file ending, so side-file names always fit.
+constexpr std::size_t kSidePathSize = SUBSET_PATH_SIZE + 16;
+// Size aimed at for each chunk read from a daily file and for each write
+// of appended or rewritten records; the buffers hold a whole number of
+// records.
+constexpr std::size_t kTransferSize = 64 * 1024;
+
+std::uint32_t secondsAt(const unsigned char *record)
+{
+    std::uint32_t seconds;
+    std::memcpy(&seconds, record + kSecondsOffset, sizeof seconds);
+    return seconds;
+}
+
+// Ends the run with a one-line message naming the failed step, the file
+// and the system's reason: "<what> <path><after>: <reason>".
+[[noreturn]] void failOn(const char *what, const char *path, const char *after = "")
+{
+    const int error = errno;
+    std::fprintf(stderr, "%s %s%s: %s\n\nExiting.\n\n", what, path, after,
+                 std::strerror(error));
+    std::exit(1);
+}
+
+// Reads exactly count bytes at offset with one positioned read, leaving the
+// file position alone, or ends the run as readFromFile does.
+void readAt(int descriptor, void *buffer, std::size_t count, std::uint64_t offset)
+{
+    orv::level1::requireWholeRead(count,
+                                  pread(descriptor, buffer, count, static_cast<off_t>(offset)));
+}
+
+void seekTo(int descriptor, off_t offset, int whence, const char *path)
+{
+    if (lseek(descriptor, offset, whence) < 0) {
+        failOn("Unable to seek in file", path);
+    }
+}
+
+struct stat statusOf(int descriptor, const char *path)
+{
+    struct stat status;
+    if (fstat(descriptor, &status) != 0) {
+        failOn("Unable to get the size of file", path);
+    }
+    return status;
+}
+
+off_t sizeOf(int descriptor, const char *path)
+{
+    return statusOf(descriptor, path).st_size;
+}
+
+void cutTo(int descriptor, off_t length, const char *path)
+{
+    if (ftruncate(descriptor, length) != 0) {
+        failOn("Unable to cut back file", path);
+    }
+}
+
+void closeFile(int descriptor, const char *path)
+{
+    if (close(descriptor) != 0) {
+        failOn("Unable to close file", path);
+    }
+}
+
+// Flushes a file or directory to disk; a failure is never retried.
+void flushToDisk(int descriptor, const char *what, const char *path)
+{
+    if (fsync(descriptor) != 0) {
+        failOn(what, path, " to disk");
+    }
+}
+
+void flushAndClose(int descriptor, const char *path)
+{
+    flushToDisk(descriptor, "Unable to flush file", path);
+    closeFile(descriptor, path);
+}
+
+// Sizes and places of the records of one build.
+template <std::size_t RecordSize>
+struct Layout {
+    static constexpr std::size_t kRecordSize = RecordSize;
+    // Records in one chunk read from a daily file or one buffered write.
+    static constexpr std::uint32_t kChunkRecords = kTransferSize / kRecordSize;
+    static constexpr std::size_t kChunkSize = std::size_t{kChunkRecords} * kRecordSize;
+    static_assert(kChunkRecords >= 1);
+
+    // Where record index starts; past the last record, where the file ends.
+    static std::uint64_t offsetOf(std::uint64_t index) { return kHeaderSize + index * kRecordSize; }
+
+    // The whole records in a file of size bytes; bytes after the last of
+    // them belong to no record.
+    static std::uint64_t wholeRecordsIn(off_t size)
+    {
+        const auto bytes = static_cast<std::uint64_t>(size);
+        return bytes < kHeaderSize ? 0 : (bytes - kHeaderSize) / kRecordSize;
+    }
+};
+
+// The store's fixed buffers, kept for the whole run. A visit reads its
+// daily file through readChunks[0]; a rewrite, which starts only once the
+// visit is done with it, reads through both and writes "-tmp" from output
+// and ".overlap" from overlap. The visit's appends wait in output, which
+// is written out before the rewrite takes it over.
+template <std::size_t RecordSize>
+struct Buffers {
+    using L = Layout<RecordSize>;
+    static inline std::array<unsigned char, RecordSize> dataBuffer{};
+    static inline SubsetFileHeader headerBuffer{};
+    static inline std::array<std::array<unsigned char, L::kChunkSize>, 2> readChunks{};
+    static inline std::array<unsigned char, L::kChunkSize> overlap{};
+    static inline std::array<unsigned char, L::kChunkSize> output{};
+
+    // Writes the 32-byte header at the descriptor's position (offset 0 of
+    // a file just created or emptied).
+    static void writeHeader(int descriptor, std::uint32_t dataTypeId)
+    {
+        headerBuffer = SubsetFileHeader{};
+        headerBuffer.byteOrderMark = SUBSET_BYTE_ORDER_MARK;
+        headerBuffer.dataTypeId = dataTypeId;
+        writeToFile(descriptor, &headerBuffer, kHeaderSize);
+    }
+};
+
+// Gathers records for one output file at a time and writes them in large
+// writes, each checked for a short write by writeToFile; flush before the
+// file is left.
+template <std::size_t RecordSize>
+class RecordWriter {
+public:
+    using L = Layout<RecordSize>;
+
+    explicit RecordWriter(unsigned char *bytes) : bytes_(bytes) {}
+
+    void put(int descriptor, const unsigned char *record)
+    {
+        std::memcpy(bytes_ + used_, record, RecordSize);
+        used_ += RecordSize;
+        if (used_ == L::kChunkSize) {
+            flush(descriptor);
+        }
+    }
+
+    void flush(int descriptor)
+    {
+        if (used_ > 0) {
+            writeToFile(descriptor, bytes_, static_cast<std::uint32_t>(used_));
+            used_ = 0;
+        }
+    }
+
+    // Records put but not yet written.
+    std::uint64_t pending() const { return used_ / RecordSize; }
+
+private:
+    unsigned char *bytes_;
+    std::size_t used_ = 0;
+};
+
+}  // namespace
+}  // namespace orv::store
+
+#endif

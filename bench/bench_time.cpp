@@ -19,6 +19,18 @@ void BM_cvtFromSec1996(benchmark::State &state)
 }
 BENCHMARK(BM_cvtFromSec1996);
 
+// Epoch seconds to a fractional day of year, as every GSE record's time
+// fields take it.
+void BM_cvtFromSec1996_yd(benchmark::State &state)
+{
+    std::int32_t secs = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cvtFromSec1996_yd(secs));
+        secs = secs < 730000000 ? secs + 7919 : 0;
+    }
+}
+BENCHMARK(BM_cvtFromSec1996_yd);
+
 // Year and fractional day of year to epoch seconds.
 void BM_cvtToSec1996_yd_0(benchmark::State &state)
 {

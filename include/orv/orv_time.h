@@ -33,7 +33,8 @@ typedef struct YearDayTime {
 extern const int32_t leapSecondsSince1996[LEAP_SECONDS_TABLE_SIZE];
 
 /* Broken-down UTC time of epoch seconds; the result lives in one static
- * area that the next date call overwrites. */
+ * area that the next date call overwrites. The area always reads as UTC:
+ * daylight flag 0 and, where struct tm has them, zone "GMT" and offset 0. */
 struct tm *getDateFromSecondsSince1996(int32_t secs);
 /* Epoch seconds of a broken-down time, normalised as mktime does; the
  * record is overwritten. */
@@ -43,11 +44,15 @@ int32_t getDay1996FromSecondsSince1996(int32_t secs);
 /* Broken-down date of a day number at 00:00:00, in the shared static area. */
 struct tm *getDateFromDay1996(int32_t day);
 
+/* These two leave the broken-down time of epoch seconds in the shared
+ * area. */
 CalendarTime cvtFromSec1996(int32_t secs);
 YearDayTime cvtFromSec1996_yd(int32_t secs);
 int32_t cvtToSec1996(const CalendarTime *calendar);
 int32_t cvtToSec1996_0(int32_t year, int32_t month, int32_t day,
                        int32_t hour, int32_t minute, int32_t second);
+/* These two leave the noon of the whole day of year in the shared area
+ * (11:59:59 once a leap second has passed since 1 January). */
 int32_t cvtToSec1996_yd(const YearDayTime *yearDay);
 int32_t cvtToSec1996_yd_0(int32_t year, double dayOfYear);
 

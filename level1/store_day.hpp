@@ -8,6 +8,14 @@
 // lock different directories and go on side by side. The lock lives on
 // the directory's descriptor, which also serves to flush the directory, so
 // no file is added to the archive for it.
+//
+// A day whose last visit did not finish is rewritten by its next visit,
+// whatever that visit brings. Before a visit first appends a record out of
+// order, it creates "<daily file>-tmp" and flushes it and the directory;
+// the rewrite on leaving empties, fills and renames that file. So a
+// "-tmp" found on entering the day means that the visit that made it did
+// not get through its rewrite, and the new visit rewrites the file when it
+// leaves it.
 #ifndef ORV_LEVEL1_STORE_DAY_HPP
 #define ORV_LEVEL1_STORE_DAY_HPP
 
@@ -62,6 +70,28 @@ private:
     int descriptor_ = -1;
     std::array<char, kSidePathSize> path_{};
 };
+
+// Whether a file exists; a failure to tell ends the run.
+bool fileExists(const char *path)
+{
+    struct stat status;
+    if (stat(path, &status) == 0) {
+        return true;
+    }
+    if (errno != ENOENT) {
+        failOn("Unable to look for file", path);
+    }
+    return false;
+}
+
+// Creates the mark of a rewrite due, the empty "-tmp" beside a daily file,
+// and flushes it and the directory to disk, so it is there however the
+// run ends.
+void markRewriteDue(const char *tmpPath, const DayDirectory &directory)
+{
+    flushAndClose(openOrCreateFileToReadWrite(tmpPath), tmpPath);
+    directory.flush();
+}
 
 // Prepares an existing daily file, opened at its start, for appending, and
 // gives its size, at which it is left positioned. Bytes after the last

@@ -7,6 +7,11 @@
 // the daily file, and the day directory is flushed, so the daily file
 // holds either its old or its new content, also after a crash.
 //
+// A rewrite that fails before its rename leaves "-tmp" empty, however
+// much of the day it held: it then stays only as the mark of the rewrite
+// still due. The store ends a run on a failure through exit, from its own
+// code and from the file helpers alike, so an exit handler empties it.
+//
 // The file is read in large chunks and "-tmp" and ".overlap" are written
 // in large writes, so the rewrite's memory is the sort table plus the
 // store's fixed buffers.
@@ -96,6 +101,7 @@ public:
 
         // A "-tmp" left by an interrupted run is emptied before use.
         const int tmpDescriptor = openOrCreateFileToReadWrite(tmpPath.data());
+        holdUnfinished(tmpPath.data());
         cutTo(tmpDescriptor, 0, tmpPath.data());
         B::writeHeader(tmpDescriptor, dataTypeId);
 
@@ -132,7 +138,9 @@ public:
         }
         closeFile(descriptor, path);
 
-        // rename replaces the daily file atomically.
+        // rename replaces the daily file atomically. When it fails, the
+        // daily file keeps its records and "-tmp" its sorted content.
+        unfinished[0] = '\0';
         if (std::rename(tmpPath.data(), path) != 0) {
             std::fprintf(stderr, "Couldn't rename %s to %s.\n\nExiting.\n\n", tmpPath.data(),
                          path);
@@ -144,6 +152,30 @@ public:
 private:
     // The sort table of the last rewrite, kept until the next one.
     static inline SortTracker *pSortTracker = nullptr;
+    // The "-tmp" of the rewrite in progress until its rename; empty
+    // otherwise.
+    static inline std::array<char, kSidePathSize> unfinished{};
+
+    static void holdUnfinished(const char *tmpPath)
+    {
+        static const bool registered = std::atexit(emptyUnfinished) == 0;
+        if (!registered) {
+            std::fprintf(stderr, "Unable to register the clean-up of file %s\n\nExiting.\n\n", tmpPath);
+            std::exit(1);
+        }
+        std::snprintf(unfinished.data(), unfinished.size(), "%s", tmpPath);
+    }
+
+    // Run at exit: empties the "-tmp" of a rewrite that ends the run
+    // before its rename. The run already ends with status 1.
+    static void emptyUnfinished()
+    {
+        if (unfinished[0] != '\0' && truncate(unfinished.data(), 0) != 0) {
+            const int error = errno;
+            std::fprintf(stderr, "Unable to cut back file %s: %s\n\nExiting.\n\n",
+                         unfinished.data(), std::strerror(error));
+        }
+    }
 
     // One read-ahead chunk of the daily file during a rewrite.
     struct Window {

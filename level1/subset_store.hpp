@@ -8,14 +8,16 @@
 //
 // - Entering the day (store_day.hpp) locks the day directory, so runs that
 //   file into one day take turns, opens or creates the file and cuts it
-//   back to whole records.
+//   back to whole records. A "-tmp" beside the file, the mark of a rewrite
+//   that a visit did not get through, asks for a rewrite on leaving.
 // - Appending: a record whose seconds are not later than those of the
 //   file's last record marks the file for a rewrite when the store leaves
 //   it. The last record of a file that already holds records is read once,
 //   on entering the file; from then on the last record is the one the
 //   store appended last, whose seconds it keeps in memory (no other run
-//   writes the file while this one holds the lock). Appended records are
-//   gathered and written one buffer of about 64 KiB at a time.
+//   writes the file while this one holds the lock). Before the first such
+//   record is appended, the mark of the rewrite due is made. Appended
+//   records are gathered and written one buffer of about 64 KiB at a time.
 // - Rewriting (store_rewrite.hpp) sorts the file, sets records aside in
 //   "<file>.overlap" and renames the new content over the file.
 //
@@ -105,7 +107,8 @@ private:
             determineDataFilePathAndCreateDirsAsNeeded(seconds, kFileTypeSuffix, path_.data(),
                                                        Build::letter);
             directory_.lock(path_.data());
-            needReorder_ = false;
+            std::snprintf(tmpPath_.data(), tmpPath_.size(), "%s-tmp", path_.data());
+            needReorder_ = fileExists(tmpPath_.data());
             lastSeconds_ = 0;
             descriptor_ = open(path_.data(), O_RDWR);
             if (descriptor_ < 0) {
@@ -125,7 +128,8 @@ private:
         void append(const unsigned char *record)
         {
             const std::uint32_t seconds = secondsAt(record);
-            if (seconds <= lastSeconds_) {
+            if (seconds <= lastSeconds_ && !needReorder_) {
+                markRewriteDue(tmpPath_.data(), directory_);
                 needReorder_ = true;
             }
             appender_.put(descriptor_, record);
@@ -154,7 +158,9 @@ private:
     private:
         int descriptor_ = -1;
         std::array<char, SUBSET_PATH_SIZE> path_{};
+        std::array<char, kSidePathSize> tmpPath_{};
         DayDirectory directory_;
+        // Set exactly while the file's "-tmp" marks a rewrite due.
         bool needReorder_ = false;
         // The seconds of the file's last record, buffered records included;
         // 0 while the file holds no record. No record is filed with seconds

@@ -1,6 +1,9 @@
-// How a rewrite puts a daily file's new content in place: "-tmp" (and
+// How a rewrite puts a daily file's new content in place: the empty "-tmp"
+// that marks the rewrite due made and flushed with its directory before
+// the first record out of order is appended, then "-tmp" filled (and
 // ".overlap") flushed to disk, then renamed over the daily file, then the
-// day directory flushed; and what a failed flush or rename leaves.
+// day directory flushed; what a failed flush or rename leaves, and how the
+// next run, even one that brings only later records, puts the day right.
 //
 // This program supplies its own fsync and rename, which the store links
 // against in place of the C library's: they log each call (with the path
@@ -9,12 +12,15 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <sys/syscall.h>
 
 namespace {
 std::vector<std::string> callLog;
 bool failRename = false;
-std::string failFsyncOf;  // flush of this path fails when not empty
+bool killInRename = false;  // the run is killed when it renames
+std::string failFsyncOf;    // a flush of this path fails when not empty:
+int failFsyncAt = 1;        // the failFsyncAt-th one, counting from 1
 
 std::string pathOfDescriptor(int fd)
 {
@@ -30,7 +36,7 @@ extern "C" int fsync(int fd)
 {
     const std::string path = pathOfDescriptor(fd);
     callLog.push_back("fsync " + path);
-    if (!failFsyncOf.empty() && path == failFsyncOf) {
+    if (!failFsyncOf.empty() && path == failFsyncOf && --failFsyncAt == 0) {
         errno = EIO;
         return -1;
     }
@@ -40,6 +46,9 @@ extern "C" int fsync(int fd)
 extern "C" int rename(const char *from, const char *to) noexcept
 {
     callLog.push_back(std::string("rename ") + from + " " + to);
+    if (killInRename) {
+        raise(SIGKILL);
+    }
     if (failRename) {
         errno = EACCES;
         return -1;
@@ -63,7 +72,9 @@ protected:
         file_ = dayDir_ + "/l1.pim.1998.03.15.sub";
         callLog.clear();
         failRename = false;
+        killInRename = false;
         failFsyncOf.clear();
+        failFsyncAt = 1;
     }
 
     static Bytes rec(std::uint32_t seconds, unsigned tag) { return recordBytes(Build::size, seconds, tag); }
@@ -97,6 +108,8 @@ TEST_F(StoreDurability, RewriteFlushesTheNewContentBeforeTheRenameAndTheDirector
     putGroup<Build>({first});
     EXPECT_EQ(callLog, (std::vector<std::string>{
                            "fsync " + file_ + "-tmp",
+                           "fsync " + dayDir_,
+                           "fsync " + file_ + "-tmp",
                            "rename " + file_ + "-tmp " + file_,
                            "fsync " + dayDir_,
                        }));
@@ -107,6 +120,8 @@ TEST_F(StoreDurability, RewriteFlushesTheNewContentBeforeTheRenameAndTheDirector
     callLog.clear();
     putGroup<Build>({other});
     EXPECT_EQ(callLog, (std::vector<std::string>{
+                           "fsync " + file_ + "-tmp",
+                           "fsync " + dayDir_,
                            "fsync " + file_ + "-tmp",
                            "fsync " + file_ + ".overlap",
                            "rename " + file_ + "-tmp " + file_,
@@ -139,36 +154,81 @@ TEST_F(StoreDurability, FailedRenameEndsWithStatusOneAndKeepsTheDailyFile)
     EXPECT_FALSE(fs::exists(file_ + "-tmp"));
 }
 
-TEST_F(StoreDurability, FailedFlushEndsTheRunBeforeTheRename)
+// A failed flush ends the run before the rename: the daily file keeps its
+// old records and what the visit appended, "-tmp" is left empty, as the
+// mark of the rewrite due, and the next run puts the day right although it
+// brings only later records.
+TEST_F(StoreDurability, FailedFlushEndsTheRunAndTheNextRunSortsTheDay)
 {
     const Bytes later = rec(t_ + 1, 1);
     const Bytes first = rec(t_, 2);
     const Bytes other = rec(t_ + 1, 3);
-    putGroup<Build>({later});
+    const Bytes last = rec(t_ + 10, 4);
+    const std::string flushFailed = " to disk: Input/output error\n\nExiting.\n\n";
 
     struct Case {
+        const char *what;
         std::string failing;
-        std::string err;
+        int at;
+        bool appended;  // whether the visit's records reached the daily file
+        // ".overlap" after the next run: a failed run wrote other there
+        // before its flushes, and the next rewrite sets it aside again.
+        Bytes overlap;
     };
     const std::vector<Case> cases{
-        {file_ + "-tmp", "Unable to flush file " + file_ + "-tmp to disk: Input/output error\n\nExiting.\n\n"},
-        {file_ + ".overlap",
-         "Unable to flush file " + file_ + ".overlap to disk: Input/output error\n\nExiting.\n\n"},
+        {"the mark of the rewrite due", file_ + "-tmp", 1, false, {}},
+        {"the directory, after making the mark", dayDir_, 1, false, {}},
+        {"the filled \"-tmp\"", file_ + "-tmp", 2, true, concat({other, other})},
+        {"\".overlap\"", file_ + ".overlap", 1, true, concat({other, other})},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.failing);
-        const Bytes before = readFile(file_);
+        SCOPED_TRACE(c.what);
+        fs::remove_all(base_ + "/1998.03");
+        putGroup<Build>({later});
+
         const ChildResult child = runInChild([&] {
             failFsyncOf = c.failing;
+            failFsyncAt = c.at;
             putGroup<Build>({first, other});
         });
         EXPECT_EQ(child.status, 1);
-        EXPECT_EQ(child.err, c.err);
-        // Not renamed: the daily file holds its old records and this
-        // visit's appends, unsorted.
-        const Bytes after = readFile(file_);
-        EXPECT_EQ(after, concat({before, first, other}));
+        const char *kind = c.failing == dayDir_ ? "Unable to flush directory " : "Unable to flush file ";
+        EXPECT_EQ(child.err, kind + c.failing + flushFailed);
+        // Not renamed: the daily file holds its old records and what the
+        // visit appended, unsorted; "-tmp" is there, empty.
+        EXPECT_EQ(readFile(file_), c.appended ? image({later, first, other}) : image({later}));
+        ASSERT_TRUE(fs::exists(file_ + "-tmp"));
+        EXPECT_EQ(fs::file_size(file_ + "-tmp"), 0u);
+
+        putGroup<Build>({last});
+        EXPECT_EQ(readFile(file_), c.appended ? image({first, later, last}) : image({later, last}));
+        EXPECT_EQ(readFile(file_ + ".overlap"), c.overlap);
+        EXPECT_FALSE(fs::exists(file_ + "-tmp"));
     }
+}
+
+// A run killed in its rewrite, just before the rename, leaves the day
+// unsorted with the whole new content in "-tmp"; the next run, which
+// brings only later records, rewrites the day.
+TEST_F(StoreDurability, RunKilledInItsRewriteIsPutRightByTheNextRun)
+{
+    const Bytes later = rec(t_ + 1, 1);
+    const Bytes first = rec(t_, 2);
+    const Bytes last = rec(t_ + 10, 3);
+    putGroup<Build>({later});
+
+    const ChildResult child = runInChild([&] {
+        killInRename = true;
+        putGroup<Build>({first});
+    });
+    EXPECT_EQ(child.status, -1);
+    EXPECT_EQ(readFile(file_), image({later, first}));
+    EXPECT_EQ(readFile(file_ + "-tmp"), image({first, later}));
+
+    putGroup<Build>({last});
+    EXPECT_EQ(readFile(file_), image({first, later, last}));
+    EXPECT_FALSE(fs::exists(file_ + "-tmp"));
+    EXPECT_FALSE(fs::exists(file_ + ".overlap"));
 }
 
 }  // namespace

@@ -351,7 +351,7 @@ TYPED_TEST(StoreFiling, LargeRewritesMatchTheSortedModel)
 
 // A write cut short by a full disk, here by a file size limit, while the
 // records set aside are written out: the run ends with the write-error
-// message and the daily file is not replaced.
+// message, the daily file is not replaced and "-tmp" is left empty.
 TYPED_TEST(StoreFiling, ShortWriteOfSetAsideRecordsLeavesTheDailyFile)
 {
     const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 11);
@@ -376,6 +376,9 @@ TYPED_TEST(StoreFiling, ShortWriteOfSetAsideRecordsLeavesTheDailyFile)
     EXPECT_EQ(child.err, "Write error: Tried writing " + std::to_string(2 * TypeParam::size) +
                              " bytes, wrote 100\n\nExiting.\n\n");
     EXPECT_EQ(readFile(file), this->image({a, later, b, c}));
+    // "-tmp", filled before the failure, is left empty.
+    ASSERT_TRUE(fs::exists(file + "-tmp"));
+    EXPECT_EQ(fs::file_size(file + "-tmp"), 0u);
 
     // The next visit that asks for a rewrite puts the file right.
     this->put({a});

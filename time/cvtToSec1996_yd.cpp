@@ -65,9 +65,7 @@ extern "C" int32_t cvtToSec1996_yd(const YearDayTime *yearDay)
         // 12:00:00 less the leap seconds reached since 1 January.
         const int dayOfYear0 = whole - 1;
         int month = dayOfYear0 / 31;  // at most one month short
-        if (dayOfYear0 >= monthStarts[static_cast<std::size_t>(month) + 1]) {
-            ++month;
-        }
+        month += dayOfYear0 >= monthStarts[static_cast<std::size_t>(month) + 1] ? 1 : 0;
         const std::int64_t dayCount = newYearDays + dayOfYear0;
         const std::int64_t leapsThisYear = leapSecondsReached(noon) - (newYear - newYearLinear);
         const auto noonOfDay = static_cast<int>(43200 - leapsThisYear);

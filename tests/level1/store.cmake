@@ -12,3 +12,9 @@ gtest_discover_tests(store_tests)
 add_executable(store_durability_tests ${CMAKE_CURRENT_LIST_DIR}/store_durability_test.cpp)
 target_link_libraries(store_durability_tests PRIVATE orv_store GTest::gtest_main)
 gtest_discover_tests(store_durability_tests)
+
+# Random cases filed through the store and through a plain model of it,
+# every file compared byte for byte.
+add_executable(store_differential_tests ${CMAKE_CURRENT_LIST_DIR}/store_differential_test.cpp)
+target_link_libraries(store_differential_tests PRIVATE orv_store GTest::gtest_main)
+gtest_discover_tests(store_differential_tests)

@@ -2,27 +2,39 @@
 # Installs the Debian packages that the build and the tests need, when
 # missing.
 #
-#   scripts/setup.sh [--programs]
+#   scripts/setup.sh [--programs | --big-endian]
 #
 # --programs asks only for what a build of the programs alone needs
 # (ORV_TESTS=OFF, ORV_BENCH=OFF): no GoogleTest, Google Benchmark or HDF4
-# tools.
+# tools. --big-endian asks for what scripts/test-big-endian.sh needs: the
+# s390x cross compilers, GoogleTest's sources and a user-mode emulator.
 #
 # As root it installs with apt-get; otherwise through sudo when sudo is
 # there. Without either it prints the missing packages and the apt-get
 # command to run as root, and fails.
 set -euo pipefail
 pkgs=(cmake g++ gcc make libhdf4-dev)
+need_emulator=0
 case ${1:-} in
   --programs) ;;
+  --big-endian)
+    # The cross C library headers are only recommended by the compiler
+    # package, so they are named too.
+    pkgs=(cmake make g++-s390x-linux-gnu libc6-dev-s390x-cross googletest)
+    command -v qemu-s390x-static >/dev/null || command -v qemu-s390x >/dev/null || need_emulator=1
+    ;;
   "") pkgs+=(libgtest-dev libbenchmark-dev hdf4-tools) ;;
-  *) echo "usage: scripts/setup.sh [--programs]" >&2; exit 2 ;;
+  *) echo "usage: scripts/setup.sh [--programs | --big-endian]" >&2; exit 2 ;;
 esac
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-((${#missing[@]})) || exit 0
+((${#missing[@]} || need_emulator)) || exit 0
+# The emulator: qemu-user-static where the release has it, else qemu-user,
+# whose emulators are static programs too. Which one is decided after the
+# package lists are read, below; the message names the usual one.
+((need_emulator)) && missing+=(qemu-user-static)
 
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then
@@ -33,6 +45,9 @@ if [[ $(id -u) -ne 0 ]]; then
   as_root=(sudo)
 fi
 
-echo "Installing: ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
+if ((need_emulator)) && [[ -z $(apt-cache policy qemu-user-static 2>/dev/null | awk '/Candidate:/ && $2 != "(none)" {print $2}') ]]; then
+  missing[-1]=qemu-user
+fi
+echo "Installing: ${missing[*]}"
 "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"

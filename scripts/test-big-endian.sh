@@ -10,31 +10,10 @@ root=$PWD
 build=$root/build-be
 jobs=$(nproc)
 
-# Debian packages: the cross compilers, cmake, and GoogleTest's sources,
-# which are cross-built below (no foreign package architecture is needed).
-pkgs=(cmake make g++-s390x-linux-gnu libc6-dev-s390x-cross googletest)
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-# The emulator: qemu-user-static where the release has it, else qemu-user,
-# whose emulators are static programs too.
-need_emulator=0
-command -v qemu-s390x-static >/dev/null || command -v qemu-s390x >/dev/null || need_emulator=1
-if ((${#missing[@]} || need_emulator)); then
-  sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  if ((need_emulator)); then
-    if [[ -n $(apt-cache policy qemu-user-static 2>/dev/null | awk '/Candidate:/ && $2 != "(none)" {print $2}') ]]; then
-      missing+=(qemu-user-static)
-    else
-      missing+=(qemu-user)
-    fi
-  fi
-  echo "Installing: ${missing[*]}"
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}" </dev/null
-fi
+# Debian packages: the cross compilers, cmake, GoogleTest's sources, which
+# are cross-built below (no foreign package architecture is needed), and
+# the emulator.
+scripts/setup.sh --big-endian
 
 toolchain=$root/cmake/s390x-linux-gnu.cmake
 

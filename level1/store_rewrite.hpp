@@ -2,7 +2,8 @@
 //
 // The rewrite sorts the records by seconds, then by their place in the
 // file, keeps the first record of each second, drops exact copies of it
-// and appends the other records of that second to "<file>.overlap". The
+// and appends the other records of that second to "<file>.overlap", after
+// its last whole record. The
 // new content is built in "<file>-tmp", flushed to disk and renamed over
 // the daily file, and the day directory is flushed, so the daily file
 // holds either its old or its new content, also after a crash.
@@ -118,8 +119,7 @@ public:
                 std::memcpy(keptRecord.data(), current, RecordSize);
             } else if (std::memcmp(current, keptRecord.data(), RecordSize) != 0) {
                 if (overlapDescriptor < 0) {
-                    overlapDescriptor = openOrCreateFileToReadWrite(overlapPath.data());
-                    seekTo(overlapDescriptor, 0, SEEK_END, overlapPath.data());
+                    overlapDescriptor = openOverlap(overlapPath.data());
                 }
                 overlapWriter.put(overlapDescriptor, current);
             }
@@ -155,6 +155,21 @@ private:
     // The "-tmp" of the rewrite in progress until its rename; empty
     // otherwise.
     static inline std::array<char, kSidePathSize> unfinished{};
+
+    // Opens or creates ".overlap" for appending. Bytes after its last whole
+    // record, left by a write cut short, are cut off first, so the records
+    // appended stay aligned.
+    static int openOverlap(const char *path)
+    {
+        const int descriptor = openOrCreateFileToReadWrite(path);
+        const off_t size = sizeOf(descriptor, path);
+        const off_t whole = size - size % static_cast<off_t>(RecordSize);
+        if (whole != size) {
+            cutTo(descriptor, whole, path);
+        }
+        seekTo(descriptor, whole, SEEK_SET, path);
+        return descriptor;
+    }
 
     static void holdUnfinished(const char *tmpPath)
     {

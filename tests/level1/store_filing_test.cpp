@@ -361,7 +361,7 @@ TYPED_TEST(StoreFiling, ShortWriteOfSetAsideRecordsLeavesTheDailyFile)
     const Bytes c = this->rec(t, 4);
     const std::string file = this->dailyFile(kYear, kMonth, kDay);
     this->put({a, later});
-    const Bytes earlier(100000, 0x5A);
+    const Bytes earlier(100000 / TypeParam::size * TypeParam::size, 0x5A);
     writeFile(file + ".overlap", earlier);
 
     const ChildResult child = runInChild([&] {
@@ -380,12 +380,48 @@ TYPED_TEST(StoreFiling, ShortWriteOfSetAsideRecordsLeavesTheDailyFile)
     ASSERT_TRUE(fs::exists(file + "-tmp"));
     EXPECT_EQ(fs::file_size(file + "-tmp"), 0u);
 
-    // The next visit that asks for a rewrite puts the file right.
+    // ".overlap" ends in the part of a record that the short write left.
+    EXPECT_EQ(fs::file_size(file + ".overlap"), earlier.size() + 100);
+
+    // The next visit that asks for a rewrite puts the file right, and
+    // cuts the part of a record off ".overlap" before it appends to it.
     this->put({a});
     EXPECT_EQ(readFile(file), this->image({a, later}));
-    const Bytes overlap = readFile(file + ".overlap");
-    ASSERT_EQ(overlap.size(), earlier.size() + 100 + 2 * TypeParam::size);
-    EXPECT_EQ(Bytes(overlap.end() - static_cast<long>(2 * TypeParam::size), overlap.end()), concat({b, c}));
+    // The whole records that the short write got through stay.
+    const Bytes gotThrough = concat({b, c});
+    const std::size_t whole = 100 / TypeParam::size * TypeParam::size;
+    EXPECT_TRUE(readFile(file + ".overlap") ==
+                concat({earlier, Bytes(gotThrough.begin(), gotThrough.begin() + static_cast<long>(whole)), b, c}));
+}
+
+// A ".overlap" that ends in part of a record, as a run killed while it
+// wrote there leaves it: the next rewrite that sets records aside cuts the
+// part off first, so every record of ".overlap" stays whole and aligned.
+TYPED_TEST(StoreFiling, PartialRecordAtTheEndOfOverlapIsCutBeforeTheNextAppend)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 12);
+    const Bytes a = this->rec(t, 1);
+    const Bytes later = this->rec(t + 1, 2);
+    const Bytes b = this->rec(t, 3);
+    const Bytes c = this->rec(t + 1, 4);
+    const Bytes d = this->rec(t, 5);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    this->put({a, later});
+    this->put({b});
+    ASSERT_EQ(readFile(file + ".overlap"), b);
+
+    for (const std::size_t partial : {std::size_t{1}, TypeParam::size / 2, TypeParam::size - 1}) {
+        SCOPED_TRACE(partial);
+        const Bytes torn(c.begin(), c.begin() + static_cast<long>(partial));
+        writeFile(file + ".overlap", concat({b, torn}));
+        this->put({d, c});
+        EXPECT_EQ(readFile(file), this->image({a, later}));
+        EXPECT_EQ(readFile(file + ".overlap"), concat({b, d, c}));
+    }
+    // A rewrite that sets nothing aside leaves ".overlap" as it is.
+    writeFile(file + ".overlap", concat({b, Bytes(c.begin(), c.begin() + 3)}));
+    this->put({a});
+    EXPECT_EQ(readFile(file + ".overlap"), concat({b, Bytes(c.begin(), c.begin() + 3)}));
 }
 
 // Two runs filing overlapping records into one day at once, over records

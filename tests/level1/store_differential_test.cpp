@@ -960,10 +960,7 @@ TEST(StoreDifferential, UnsortedDailyFileWithoutTmp)
     runKind(Kind::UnsortedDaily);
 }
 
-// Disabled until the store cuts ".overlap" back to whole records before a
-// rewrite appends to it: until then every record appended after a torn
-// one stands misaligned.
-TEST(StoreDifferential, DISABLED_TornOverlapFile)
+TEST(StoreDifferential, TornOverlapFile)
 {
     runKind(Kind::TornOverlap);
 }

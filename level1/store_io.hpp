@@ -81,6 +81,15 @@ struct stat statusOf(int descriptor, const char *path)
     return status;
 }
 
+struct stat statusOfPath(const char *path)
+{
+    struct stat status;
+    if (stat(path, &status) != 0) {
+        failOn("Unable to get the size of file", path);
+    }
+    return status;
+}
+
 off_t sizeOf(int descriptor, const char *path)
 {
     return statusOf(descriptor, path).st_size;
@@ -113,6 +122,16 @@ void flushAndClose(int descriptor, const char *path)
     flushToDisk(descriptor, "Unable to flush file", path);
     closeFile(descriptor, path);
 }
+
+// What is known of the order of a daily file's records: the first records
+// of it stand in strictly increasing seconds, the last of them being
+// lastSeconds. position is where a visit's search for re-filed records
+// stood when it left the file.
+struct VerifiedPrefix {
+    std::uint64_t records = 0;
+    std::uint32_t lastSeconds = 0;
+    std::uint64_t position = 0;
+};
 
 // Sizes and places of the records of one build.
 template <std::size_t RecordSize>

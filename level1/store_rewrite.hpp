@@ -60,8 +60,9 @@ public:
 
     // Rewrites the daily file sorted, with one record to a second, closes
     // descriptor and puts the new content in the file's place. directory is
-    // the locked day directory.
-    static void reorderFile(int descriptor, const char *path, std::uint32_t dataTypeId,
+    // the locked day directory. Gives what is known of the new content:
+    // all of it stands in strictly increasing seconds.
+    static VerifiedPrefix reorderFile(int descriptor, const char *path, std::uint32_t dataTypeId,
                             const DayDirectory &directory)
     {
         std::free(pSortTracker);
@@ -111,12 +112,15 @@ public:
         RecordWriter<RecordSize> overlapWriter(B::overlap.data());
         std::array<unsigned char, RecordSize> keptRecord;
         int overlapDescriptor = -1;
+        VerifiedPrefix kept;
         for (std::uint32_t k = 0; k < records; ++k) {
             const unsigned char *current = reader.fetch(k);
 
             if (k == 0 || secondsAt(current) != secondsAt(keptRecord.data())) {
                 tmpWriter.put(tmpDescriptor, current);
                 std::memcpy(keptRecord.data(), current, RecordSize);
+                ++kept.records;
+                kept.lastSeconds = secondsAt(current);
             } else if (std::memcmp(current, keptRecord.data(), RecordSize) != 0) {
                 if (overlapDescriptor < 0) {
                     overlapDescriptor = openOverlap(overlapPath.data());
@@ -147,6 +151,7 @@ public:
             std::exit(1);
         }
         directory.flush();
+        return kept;
     }
 
 private:

@@ -16,8 +16,10 @@
 //   on entering the file; from then on the last record is the one the
 //   store appended last, whose seconds it keeps in memory (no other run
 //   writes the file while this one holds the lock). Before the first such
-//   record is appended, the mark of the rewrite due is made. Appended
-//   records are gathered and written one buffer of about 64 KiB at a time.
+//   record is appended, the mark of the rewrite due is made. A record that
+//   is an exact copy of the one the file keeps for its second is dropped
+//   without a rewrite (store_append.hpp). Appended records are gathered
+//   and written one buffer of about 64 KiB at a time.
 // - Rewriting (store_rewrite.hpp) sorts the file, sets records aside in
 //   "<file>.overlap" and renames the new content over the file.
 //
@@ -32,6 +34,7 @@
 #include "orv/level1.h"
 #include "orv/orv_time.h"
 
+#include "store_append.hpp"
 #include "store_day.hpp"
 #include "store_io.hpp"
 #include "store_rewrite.hpp"
@@ -110,15 +113,21 @@ private:
             std::snprintf(tmpPath_.data(), tmpPath_.size(), "%s-tmp", path_.data());
             needReorder_ = fileExists(tmpPath_.data());
             lastSeconds_ = 0;
+            droppedCopy_ = false;
             descriptor_ = open(path_.data(), O_RDWR);
             if (descriptor_ < 0) {
                 descriptor_ = openOrCreateFileToReadWrite(path_.data());
                 B::writeHeader(descriptor_, Build::dataTypeId);
+                appender_.start(descriptor_, 0, VerifiedPrefix{});
                 return;
             }
             const struct stat status = statusOf(descriptor_, path_.data());
             const std::uint64_t fileEnd = enterExistingFile<kRecordSize>(
                 descriptor_, path_.data(), status, Build::dataTypeId);
+            // A file cut back on entering is not as any visit left it.
+            const bool cutBack = static_cast<std::uint64_t>(status.st_size) != fileEnd;
+            appender_.start(descriptor_, L::wholeRecordsIn(static_cast<off_t>(fileEnd)),
+                            cutBack ? VerifiedPrefix{} : FileMemory<kRecordSize>::recall(identityOf(status)));
             if (fileEnd > kHeaderSize) {
                 readAt(descriptor_, B::dataBuffer.data(), kRecordSize, fileEnd - kRecordSize);
                 lastSeconds_ = secondsAt(B::dataBuffer.data());
@@ -129,10 +138,14 @@ private:
         {
             const std::uint32_t seconds = secondsAt(record);
             if (seconds <= lastSeconds_ && !needReorder_) {
+                if (appender_.isKeptCopy(record)) {
+                    droppedCopy_ = true;
+                    return;
+                }
                 markRewriteDue(tmpPath_.data(), directory_);
                 needReorder_ = true;
             }
-            appender_.put(descriptor_, record);
+            appender_.put(record);
             lastSeconds_ = seconds;
         }
 
@@ -144,11 +157,21 @@ private:
             if (descriptor_ < 0) {
                 return;
             }
-            appender_.flush(descriptor_);
+            appender_.flush();
+            // A dropped copy stands for a rewrite that would have changed
+            // nothing only if the whole file is in strictly increasing
+            // seconds.
+            if (droppedCopy_ && !needReorder_ && !appender_.wholeFileIncreasing()) {
+                markRewriteDue(tmpPath_.data(), directory_);
+                needReorder_ = true;
+            }
             if (needReorder_) {
-                Rewriter<kRecordSize>::reorderFile(descriptor_, path_.data(), Build::dataTypeId,
-                                                   directory_);
+                const VerifiedPrefix sorted = Rewriter<kRecordSize>::reorderFile(
+                    descriptor_, path_.data(), Build::dataTypeId, directory_);
+                FileMemory<kRecordSize>::remember(identityOf(statusOfPath(path_.data())), sorted);
             } else {
+                FileMemory<kRecordSize>::remember(identityOf(statusOf(descriptor_, path_.data())),
+                                                  appender_.prefix());
                 closeFile(descriptor_, path_.data());
             }
             descriptor_ = -1;
@@ -166,7 +189,9 @@ private:
         // 0 while the file holds no record. No record is filed with seconds
         // 0, so a file without records never asks for a rewrite.
         std::uint32_t lastSeconds_ = 0;
-        RecordWriter<kRecordSize> appender_{B::output.data()};
+        // Set when the visit dropped a record as a copy of a kept one.
+        bool droppedCopy_ = false;
+        Appender<kRecordSize> appender_{B::output.data(), B::readChunks[0].data()};
     };
 };
 

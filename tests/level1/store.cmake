@@ -4,6 +4,7 @@ add_executable(store_tests
   ${CMAKE_CURRENT_LIST_DIR}/store_paths_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store_helpers_test.cpp
   ${CMAKE_CURRENT_LIST_DIR}/store_appends_test.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/store_rerun_test.cpp
 )
 target_link_libraries(store_tests PRIVATE orv_store GTest::gtest_main)
 gtest_discover_tests(store_tests)

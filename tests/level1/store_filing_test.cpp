@@ -128,7 +128,7 @@ TYPED_TEST(StoreFiling, RecordsOfOneSecondKeepTheFirstDropCopiesAndSetAsideTheRe
     EXPECT_FALSE(fs::exists(file + "-tmp"));
 }
 
-TYPED_TEST(StoreFiling, FilingTheSameRecordsTwiceRewritesToTheSameContent)
+TYPED_TEST(StoreFiling, FilingTheSameRecordsTwiceLeavesTheFileAsItIs)
 {
     const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 23, 0);
     const std::vector<Bytes> records{this->rec(t, 1), this->rec(t + 3, 2), this->rec(t + 600, 3)};
@@ -136,10 +136,13 @@ TYPED_TEST(StoreFiling, FilingTheSameRecordsTwiceRewritesToTheSameContent)
     const std::string file = this->dailyFile(kYear, kMonth, kDay);
     const ino_t before = inodeOf(file);
 
+    // Every record is a copy of the one the file keeps for its second: a
+    // rewrite would drop them all, so there is none.
     this->put(records);
     EXPECT_EQ(readFile(file), this->image(records));
-    EXPECT_NE(inodeOf(file), before) << "a record not later than the last one asks for a rewrite";
+    EXPECT_EQ(inodeOf(file), before);
     EXPECT_FALSE(fs::exists(file + ".overlap"));
+    EXPECT_FALSE(fs::exists(file + "-tmp"));
 }
 
 TYPED_TEST(StoreFiling, GroupCrossingMidnightFillsBothDays)
@@ -244,49 +247,6 @@ TYPED_TEST(StoreFiling, DamagedFilesAreCutBackToTheirLastWholeRecord)
         EXPECT_FALSE(fs::exists(file + ".overlap"));
     }
 }
-
-// What filing a run of groups into one day's file gives by the store's
-// rules, worked out with a stable sort: a group that brings a record not
-// later than the file's last one leaves the file sorted by seconds, records
-// of one second in file order, the first of them kept, exact copies of it
-// dropped and the others set aside in order.
-class OneDayModel {
-public:
-    void file(const std::vector<Bytes> &group)
-    {
-        bool unsorted = false;
-        for (const Bytes &record : group) {
-            unsorted = unsorted || (!records_.empty() && secondsOf(record) <= secondsOf(records_.back()));
-            records_.push_back(record);
-        }
-        if (!unsorted) {
-            return;
-        }
-        std::stable_sort(records_.begin(), records_.end(),
-                         [](const Bytes &a, const Bytes &b) { return secondsOf(a) < secondsOf(b); });
-        std::vector<Bytes> kept;
-        for (const Bytes &record : records_) {
-            if (kept.empty() || secondsOf(record) != secondsOf(kept.back())) {
-                kept.push_back(record);
-            } else if (record != kept.back()) {
-                overlap_.insert(overlap_.end(), record.begin(), record.end());
-            }
-        }
-        records_ = kept;
-    }
-    const std::vector<Bytes> &records() const { return records_; }
-    const Bytes &overlap() const { return overlap_; }
-
-private:
-    static std::uint32_t secondsOf(const Bytes &record)
-    {
-        std::uint32_t seconds;
-        std::memcpy(&seconds, record.data() + 4, sizeof seconds);
-        return seconds;
-    }
-    std::vector<Bytes> records_;
-    Bytes overlap_;
-};
 
 // Files far larger than one read or write of a rewrite (64 KiB), holding
 // a record count that fills no whole number of them, reached in the ways

@@ -247,6 +247,53 @@ inline std::vector<ChildResult> runTogether(const std::vector<std::function<void
     return results;
 }
 
+// What filing a run of groups into one day's file gives by the store's
+// rules, worked out with a stable sort: a group that brings a record not
+// later than the file's last one leaves the file sorted by seconds, records
+// of one second in file order, the first of them kept, exact copies of it
+// dropped and the others set aside in order.
+class OneDayModel {
+public:
+    OneDayModel() = default;
+    // A day whose file already holds records, in file order.
+    explicit OneDayModel(std::vector<Bytes> records) : records_(std::move(records)) {}
+
+    void file(const std::vector<Bytes> &group)
+    {
+        bool unsorted = false;
+        for (const Bytes &record : group) {
+            unsorted = unsorted || (!records_.empty() && secondsOf(record) <= secondsOf(records_.back()));
+            records_.push_back(record);
+        }
+        if (!unsorted) {
+            return;
+        }
+        std::stable_sort(records_.begin(), records_.end(),
+                         [](const Bytes &a, const Bytes &b) { return secondsOf(a) < secondsOf(b); });
+        std::vector<Bytes> kept;
+        for (const Bytes &record : records_) {
+            if (kept.empty() || secondsOf(record) != secondsOf(kept.back())) {
+                kept.push_back(record);
+            } else if (record != kept.back()) {
+                overlap_.insert(overlap_.end(), record.begin(), record.end());
+            }
+        }
+        records_ = kept;
+    }
+    const std::vector<Bytes> &records() const { return records_; }
+    const Bytes &overlap() const { return overlap_; }
+
+private:
+    static std::uint32_t secondsOf(const Bytes &record)
+    {
+        std::uint32_t seconds;
+        std::memcpy(&seconds, record.data() + 4, sizeof seconds);
+        return seconds;
+    }
+    std::vector<Bytes> records_;
+    Bytes overlap_;
+};
+
 // The two builds of the store, as the tests see them.
 struct PimBuild {
     using Record = L1PimSubset;

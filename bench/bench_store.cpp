@@ -11,10 +11,10 @@
 // the whole file and the second record of a second goes to ".overlap".
 //
 // Rerun files 50,000 records one second apart that the day's file already
-// holds, as a second run over the same Level-0 file does: the first record
-// of every group is not later than the file's last, so every group ends
-// with a rewrite that drops the group's records as exact copies. Only the
-// second filing is timed.
+// holds, as a second run over the same Level-0 file does: every record is
+// an exact copy of the record the file keeps for its second, so it is
+// dropped without a rewrite, found by a cursor that reads the file in
+// large chunks. Only the second filing is timed.
 //
 // Each run starts from an empty base directory below /tmp.
 #include "orv/level1.h"

@@ -8,11 +8,19 @@
 # In one run, on the same file (warm in the page cache), best of three:
 #   - pimslice and kvelslice, each into a fresh base directory, against
 #     cat FILE > /dev/null;
+#   - pimslice and kvelslice run again on the same file into a base
+#     directory that a first run filled (only the second run is timed),
+#     against the fresh run: filing a Level-0 file again;
+#   - pimslice and kvelslice, each into a fresh base directory, on a copy
+#     of the file whose blocks stand in shuffled order within each thousand,
+#     against the fresh run (one run each: every group rewrites its day);
 #   - blockwrap and cat, each reading from a pipe and writing to a pipe that
 #     is drained to /dev/null: cat FILE | blockwrap | cat > /dev/null against
 #     cat FILE | cat | cat > /dev/null.
 # Prints seconds, MB/s of input (10^6 bytes), blocks/s and each program's
-# time as a multiple of its cat run.
+# time as a multiple of its reference run. The base directories lie in a
+# temporary directory (TMPDIR, default /tmp), on disk unless that is a
+# memory file system; its type is printed.
 set -euo pipefail
 
 build=${1:-build}
@@ -33,17 +41,33 @@ file=$work/level0.dat
 "$build/tools/sample/orv_sample" level0 "$file" --blocks "$blocks" --clock-start 28000 --clock-step 1
 export ORV_DATA=$work
 bytes=$(stat -c %s "$file")
-cat "$file" >/dev/null # into the page cache
+
+# The same header and blocks, the blocks of each thousand (one group of the
+# programs) in shuffled order (a fixed one): every group asks for a rewrite
+# of its days.
+header=$((46 + 2 * $(od -An -tu1 -j39 -N1 "$file")))
+shuffled=$work/shuffled.dat
+mkdir "$work/blocks"
+head -c "$header" "$file" >"$shuffled"
+tail -c +$((header + 1)) "$file" | split -b 854 -a 7 -d - "$work/blocks/b"
+(cd "$work/blocks" && ls >../names && split -l 1000 ../names ../window. &&
+  for w in ../window.*; do shuf --random-source=<(yes) "$w" | xargs cat; done) >>"$shuffled"
+rm -rf "$work/blocks"
+[[ $(stat -c %s "$shuffled") -eq $bytes ]] || { echo "throughput.sh: shuffling lost bytes" >&2; exit 1; }
+cat "$file" "$shuffled" >/dev/null # into the page cache
 
 runs=0
-# Best wall-clock seconds of three runs of a shell command.
+# Best wall-clock seconds of three runs of a shell command, each into fresh
+# base directories; with a second argument, that command runs first,
+# untimed, into the same directories.
 best_of_three() {
   local best="" start end t
-  for _ in 1 2 3; do
+  for _ in $(seq "${TRIES:-3}"); do
     runs=$((runs + 1))
     export L1_PIM_DATA_BASE_DIRECTORY=$work/run$runs/data/l1/pim
     export L1_KVEL_DATA_BASE_DIRECTORY=$work/run$runs/data/l1/kvel
     mkdir -p "$L1_PIM_DATA_BASE_DIRECTORY" "$L1_KVEL_DATA_BASE_DIRECTORY"
+    if [[ -n ${2:-} ]]; then bash -c "$2" >/dev/null; fi
     start=$EPOCHREALTIME
     bash -c "$1" >/dev/null
     end=$EPOCHREALTIME
@@ -54,14 +78,19 @@ best_of_three() {
   echo "$best"
 }
 
-export B=$build F=$file
+export B=$build F=$file S=$shuffled
 t_cat=$(best_of_three 'cat "$F" > /dev/null')
 t_pim=$(best_of_three '"$B/level1/pimslice" "$F"')
 t_kvel=$(best_of_three '"$B/level1/kvelslice" "$F"')
+t_pim_again=$(best_of_three '"$B/level1/pimslice" "$F"' '"$B/level1/pimslice" "$F"')
+t_kvel_again=$(best_of_three '"$B/level1/kvelslice" "$F"' '"$B/level1/kvelslice" "$F"')
+t_pim_shuffled=$(TRIES=1 best_of_three '"$B/level1/pimslice" "$S"')
+t_kvel_shuffled=$(TRIES=1 best_of_three '"$B/level1/kvelslice" "$S"')
 t_catpipe=$(best_of_three 'cat "$F" | cat | cat > /dev/null')
 t_wrap=$(best_of_three 'set -o pipefail; cat "$F" | "$B/blockwrap/blockwrap" | cat > /dev/null')
 
-echo "Level-0 file: $blocks blocks, $bytes bytes; best of three runs each"
+echo "Level-0 file: $blocks blocks, $bytes bytes; best of three runs each (shuffled: one)"
+echo "Base directories on $(stat -f -c %T "$work") ($work)"
 printf '%-34s %9s %10s %12s %10s\n' "run" "seconds" "MB/s" "blocks/s" "vs cat"
 row() { # name seconds reference-seconds
   awk -v n="$1" -v t="$2" -v r="$3" -v by="$bytes" -v bl="$blocks" 'BEGIN {
@@ -70,5 +99,9 @@ row() { # name seconds reference-seconds
 row "cat FILE > /dev/null" "$t_cat" "$t_cat"
 row "pimslice FILE" "$t_pim" "$t_cat"
 row "kvelslice FILE" "$t_kvel" "$t_cat"
+row "pimslice FILE, again" "$t_pim_again" "$t_pim"
+row "kvelslice FILE, again" "$t_kvel_again" "$t_kvel"
+row "pimslice SHUFFLED" "$t_pim_shuffled" "$t_pim"
+row "kvelslice SHUFFLED" "$t_kvel_shuffled" "$t_kvel"
 row "cat FILE | cat | cat" "$t_catpipe" "$t_catpipe"
 row "cat FILE | blockwrap | cat" "$t_wrap" "$t_catpipe"

@@ -91,7 +91,8 @@ t_wrap=$(best_of_three 'set -o pipefail; cat "$F" | "$B/blockwrap/blockwrap" | c
 
 echo "Level-0 file: $blocks blocks, $bytes bytes; best of three runs each (shuffled: one)"
 echo "Base directories on $(stat -f -c %T "$work") ($work)"
-printf '%-34s %9s %10s %12s %10s\n' "run" "seconds" "MB/s" "blocks/s" "vs cat"
+echo "ratio: fresh runs against cat FILE, again and SHUFFLED against the same program's fresh run, blockwrap against cat | cat | cat"
+printf '%-34s %9s %10s %12s %10s\n' "run" "seconds" "MB/s" "blocks/s" "ratio"
 row() { # name seconds reference-seconds
   awk -v n="$1" -v t="$2" -v r="$3" -v by="$bytes" -v bl="$blocks" 'BEGIN {
     printf "%-34s %9.3f %10.1f %12.0f %9.2fx\n", n, t, by / t / 1e6, bl / t, t / r }'

@@ -14,28 +14,12 @@
 #include <tuple>
 #include <vector>
 
-#include "drivers_support.hpp"
+#include "slice_programs.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace orvtest;
-
-struct Program {
-    const char *name;
-    const char *path;
-    const char *baseVariable;
-    const char *instrument; // last component of the base directory
-    Bytes (*subsetOf)(const Bytes &block);
-    std::size_t recordSize;
-    std::uint32_t dataTypeId;
-};
-
-const Program kPim{"pimslice", ORV_PIMSLICE, "L1_PIM_DATA_BASE_DIRECTORY", "pim", expectedPimSubset, 272, 512};
-const Program kKvel{"kvelslice", ORV_KVELSLICE, "L1_KVEL_DATA_BASE_DIRECTORY", "kvel", expectedKvelSubset, 80, 256};
-const Program *const kPrograms[] = {&kPim, &kKvel};
-
-void PrintTo(const Program *program, std::ostream *os) { *os << program->name; }
 
 std::string programName(const ::testing::TestParamInfo<const Program *> &info) { return info.param->name; }
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "anc_fixture.hpp"
-#include "drivers_support.hpp"
+#include "slice_programs.hpp"
 
 namespace {
 
@@ -33,22 +33,6 @@ using namespace orvtest;
 constexpr double kClockEpoch = 52069705.0;
 // The last clock reading that the first fit maps to 0 seconds or less.
 constexpr std::uint32_t kLastZeroClock = 50000;
-
-struct Program {
-    const char *name;
-    const char *path;
-    const char *baseVariable;
-    const char *instrument; // last component of the base directory
-    Bytes (*subsetOf)(const Bytes &block);
-    std::size_t recordSize;
-    std::uint32_t dataTypeId;
-};
-
-const Program kPim{"pimslice", ORV_PIMSLICE, "L1_PIM_DATA_BASE_DIRECTORY", "pim", expectedPimSubset, 272, 512};
-const Program kKvel{"kvelslice", ORV_KVELSLICE, "L1_KVEL_DATA_BASE_DIRECTORY", "kvel", expectedKvelSubset, 80, 256};
-const Program *const kPrograms[] = {&kPim, &kKvel};
-
-void PrintTo(const Program *program, std::ostream *os) { *os << program->name; }
 
 // The ancillary directory of this test, whose table is also loaded into
 // this process for the subsets built here.

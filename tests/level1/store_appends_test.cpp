@@ -11,27 +11,16 @@ namespace {
 using namespace storetest;
 
 template <class Build>
-class StoreAppends : public ::testing::Test {
+class StoreAppends : public StoreTest<Build> {
 protected:
+    using Base = StoreTest<Build>;
+    using Base::base_;
+    using Base::rec;
+    using Base::put;
+
     // The store writes appended records 64 KiB at a time, rounded down to
     // whole records: 240 Pim or 819 Kvel records.
     static constexpr std::size_t kBufferRecords = 65536 / Build::size;
-
-    void SetUp() override
-    {
-        base_ = tmp_ / Build::baseDir;
-        fs::create_directories(base_);
-        setenv(Build::variable, base_.c_str(), 1);
-    }
-
-    static Bytes rec(std::uint32_t seconds, unsigned tag) { return recordBytes(Build::size, seconds, tag); }
-    static Bytes image(const std::vector<Bytes> &records)
-    {
-        std::vector<Bytes> parts{headerBytes(Build::dataTypeId)};
-        parts.insert(parts.end(), records.begin(), records.end());
-        return concat(parts);
-    }
-    static void put(const std::vector<Bytes> &records) { putGroup<Build>(records); }
 
     // count records one second apart from first, tagged from tag.
     static std::vector<Bytes> run(std::uint32_t first, std::size_t count, unsigned tag = 0)
@@ -42,17 +31,6 @@ protected:
         }
         return records;
     }
-
-    std::string dailyFile(unsigned day) const
-    {
-        char relative[64];
-        std::snprintf(relative, sizeof relative, "1998.03/1998.03.%02u/%s1998.03.%02u.sub", day,
-                      Build::prefix, day);
-        return base_ + "/" + relative;
-    }
-
-    TempDir tmp_;
-    std::string base_;
 };
 
 using Builds = ::testing::Types<PimBuild, KvelBuild>;

@@ -14,38 +14,7 @@ namespace {
 using namespace storetest;
 
 template <class Build>
-class StoreFiling : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        base_ = tmp_ / Build::baseDir;
-        fs::create_directories(base_);
-        setenv(Build::variable, base_.c_str(), 1);
-    }
-
-    static Bytes rec(std::uint32_t seconds, unsigned tag) { return recordBytes(Build::size, seconds, tag); }
-    static Bytes header() { return headerBytes(Build::dataTypeId); }
-    static Bytes image(const std::vector<Bytes> &records)
-    {
-        std::vector<Bytes> parts{header()};
-        parts.insert(parts.end(), records.begin(), records.end());
-        return concat(parts);
-    }
-    static void put(const std::vector<Bytes> &records) { putGroup<Build>(records); }
-
-    // Path of the daily file of a date below the base directory.
-    std::string dailyFile(int year, unsigned month, unsigned day) const
-    {
-        char names[64];
-        std::snprintf(names, sizeof names, "%04d.%02u/%04d.%02u.%02u/", year, month, year, month, day);
-        char file[64];
-        std::snprintf(file, sizeof file, "%04d.%02u.%02u.sub", year, month, day);
-        return base_ + "/" + names + Build::prefix + file;
-    }
-
-    TempDir tmp_;
-    std::string base_;
-};
+class StoreFiling : public StoreTest<Build> {};
 
 using Builds = ::testing::Types<PimBuild, KvelBuild>;
 TYPED_TEST_SUITE(StoreFiling, Builds);

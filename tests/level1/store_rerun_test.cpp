@@ -12,37 +12,19 @@ namespace {
 using namespace storetest;
 
 template <class Build>
-class StoreRerun : public ::testing::Test {
+class StoreRerun : public StoreTest<Build> {
 protected:
-    void SetUp() override
-    {
-        base_ = tmp_ / Build::baseDir;
-        fs::create_directories(base_);
-        setenv(Build::variable, base_.c_str(), 1);
-    }
+    using Base = StoreTest<Build>;
+    using Base::base_;
+    using Base::rec;
+    using Base::put;
 
-    static Bytes rec(std::uint32_t seconds, unsigned tag) { return recordBytes(Build::size, seconds, tag); }
-    static Bytes image(const std::vector<Bytes> &records)
-    {
-        std::vector<Bytes> parts{headerBytes(Build::dataTypeId)};
-        parts.insert(parts.end(), records.begin(), records.end());
-        return concat(parts);
-    }
-    static void put(const std::vector<Bytes> &records) { putGroup<Build>(records); }
     static void putAll(const std::vector<Bytes> &records, std::size_t groupSize)
     {
         for (std::size_t first = 0; first < records.size(); first += groupSize) {
             put(std::vector<Bytes>(records.begin() + static_cast<long>(first),
                                    records.begin() + static_cast<long>(std::min(records.size(), first + groupSize))));
         }
-    }
-
-    std::string dailyFile(unsigned day) const
-    {
-        char relative[64];
-        std::snprintf(relative, sizeof relative, "1998.03/1998.03.%02u/%s1998.03.%02u.sub", day,
-                      Build::prefix, day);
-        return base_ + "/" + relative;
     }
 
     // Every file below the base directory with its bytes and inode.
@@ -63,9 +45,6 @@ protected:
         }
         return shot;
     }
-
-    TempDir tmp_;
-    std::string base_;
 };
 
 using Builds = ::testing::Types<PimBuild, KvelBuild>;

@@ -328,6 +328,45 @@ void putGroup(const std::vector<Bytes> &records)
     Build::put(group.data());
 }
 
+// Fixture of the store tests of one build: a base directory below a fresh
+// temporary directory, named by the build's variable, and the records,
+// file images and daily file paths the tests compare with.
+template <class Build>
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        base_ = tmp_ / Build::baseDir;
+        fs::create_directories(base_);
+        setenv(Build::variable, base_.c_str(), 1);
+    }
+
+    static Bytes rec(std::uint32_t seconds, unsigned tag) { return recordBytes(Build::size, seconds, tag); }
+    static Bytes header() { return headerBytes(Build::dataTypeId); }
+    static Bytes image(const std::vector<Bytes> &records)
+    {
+        std::vector<Bytes> parts{header()};
+        parts.insert(parts.end(), records.begin(), records.end());
+        return concat(parts);
+    }
+    static void put(const std::vector<Bytes> &records) { putGroup<Build>(records); }
+
+    // Path of the daily file of a date below the base directory.
+    std::string dailyFile(int year, unsigned month, unsigned day) const
+    {
+        char names[64];
+        std::snprintf(names, sizeof names, "%04d.%02u/%04d.%02u.%02u/", year, month, year, month, day);
+        char file[64];
+        std::snprintf(file, sizeof file, "%04d.%02u.%02u.sub", year, month, day);
+        return base_ + "/" + names + Build::prefix + file;
+    }
+    // Path of the daily file of a day of March 1998.
+    std::string dailyFile(unsigned day) const { return dailyFile(1998, 3, day); }
+
+    TempDir tmp_;
+    std::string base_;
+};
+
 }  // namespace storetest
 
 #endif

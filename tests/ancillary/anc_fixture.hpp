@@ -176,6 +176,18 @@ inline std::string without_hdf_stack(const std::string &text) {
     return kept;
 }
 
+// Standard output of a shell command, such as HDF4's own dump tool.
+inline std::string command_output(const std::string &command) {
+    std::string out;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char chunk[4096];
+        size_t n;
+        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
+        pclose(pipe);
+    }
+    return out;
+}
+
 }  // namespace anc_test
 
 #endif

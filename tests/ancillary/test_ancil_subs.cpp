@@ -208,17 +208,6 @@ std::string tool_command(const std::string &arguments) {
 // HDF4's own dump tool, the independent reader of the files.
 const std::string hdp = ORV_HDP;
 
-std::string run(const std::string &command) {
-    std::string out;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char chunk[4096];
-        size_t n;
-        while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-        pclose(pipe);
-    }
-    return out;
-}
-
 std::vector<unsigned char> slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -272,9 +261,9 @@ TEST(SampleTool, AncillaryFileLoadsWithContinuousClockRanges) {
     TempDir again;
     ASSERT_EQ(0, std::system(tool_command("ancillary " + again.path().string() + " --seed 7").c_str()));
     for (const char *dump : {" dumpvd -d ", " dumpsds -d "}) {
-        const std::string first = run(hdp + dump + path);
+        const std::string first = anc_test::command_output(hdp + dump + path);
         EXPECT_GT(first.size(), 100u);
-        EXPECT_EQ(first, run(hdp + dump + again.file("OrvAncillaryData")));
+        EXPECT_EQ(first, anc_test::command_output(hdp + dump + again.file("OrvAncillaryData")));
     }
 }
 

@@ -175,15 +175,7 @@ TEST(HostileFiles, NothingIsReadOrWrittenAfterARefusedAccess) {
         std::filesystem::remove(path);
         ASSERT_TRUE(write_plain_ancillary(path, file));
         const auto dump = [&] {
-            std::string out;
-            const std::string command = hdp + " dumpvd " + path + " 2>&1; " + hdp + " dumpsds " + path;
-            if (FILE *pipe = popen(command.c_str(), "r")) {
-                char chunk[4096];
-                size_t n;
-                while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0) out.append(chunk, n);
-                pclose(pipe);
-            }
-            return out;
+            return anc_test::command_output(hdp + " dumpvd " + path + " 2>&1; " + hdp + " dumpsds " + path);
         };
         const std::string before = dump();
 

@@ -28,4 +28,4 @@ cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DORV_HDF4=OFF -DORV_BENCH=OFF -DORV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGTest_DIR="$build/googletest-install/lib/cmake/GTest"
 cmake --build "$build" -j"$jobs"
-ctest --test-dir "$build" --output-on-failure -j"$jobs" </dev/null
+ctest --test-dir "$build" --no-tests=error --output-on-failure -j"$jobs" </dev/null

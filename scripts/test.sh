@@ -3,6 +3,7 @@
 # builds and runs the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every report fatal; last, builds the code that
 # needs no HDF4 for s390x, a big-endian host, and runs its tests emulated.
+# Each leg fails when it finds no test to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -10,12 +11,12 @@ jobs=$(nproc)
 
 cmake -S . -B build -DORV_WERROR=ON -DORV_TESTS=ON -DORV_BENCH=ON -DORV_SANITIZE=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j"$jobs"
-ctest --test-dir build --output-on-failure -j"$jobs"
+ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs"
 
 export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake -S . -B build-san -DORV_WERROR=ON -DORV_TESTS=ON -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=Debug
 cmake --build build-san -j"$jobs"
-ctest --test-dir build-san --output-on-failure -j"$jobs"
+ctest --test-dir build-san --no-tests=error --output-on-failure -j"$jobs"
 
 scripts/test-big-endian.sh

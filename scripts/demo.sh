@@ -1,20 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job on generated
-# sample data:
+# Installs what the programs need when missing (scripts/setup.sh --programs),
+# builds the programs alone (no tests, no benchmarks), and runs the main job
+# on generated sample data:
 #   - an ancillary file and a Level-0 file of 3500 blocks whose times cross
 #     midnight UTC, made by the sample-data tool;
 #   - pimslice and kvelslice file the blocks' subsets into daily files below
 #     <demo>/data/l1/pim and <demo>/data/l1/kvel;
 #   - blockwrap turns the same file into GSE records, and the first record
 #     is dumped.
-# The build directory is "build" (ORV_BUILD_DIR overrides it); the demo's
-# files go to <build>/demo, made afresh at every run. Package installation
-# and build output go to <build>/demo.log; each of those steps prints one
-# line, and a failed step shows the end of the log.
+# The build directory is "build-demo", apart from the test command's
+# (ORV_BUILD_DIR overrides it); the demo's files go to <build>/demo, made
+# afresh at every run. Package installation and build output go to
+# <build>/demo.log; each of those steps prints one line, and a failed step
+# shows the end of the log.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build=${ORV_BUILD_DIR:-build}
+build=${ORV_BUILD_DIR:-build-demo}
 mkdir -p "$build"
 log=$build/demo.log
 : >"$log"
@@ -35,13 +37,18 @@ step() {
   fi
 }
 
-step "Debian packages" scripts/setup.sh
+step "Debian packages" scripts/setup.sh --programs
 installed=$(sed -n 's/^Installing: //p' "$log")
-echo "${installed:+installed $installed}${installed:-all present}"
+if [[ -n $installed ]]; then
+  echo "installed $installed"
+else
+  echo "all present"
+fi
 
-# Only what the demo runs is built; `cmake --build build` builds the rest.
+# The programs and the two sample tools, without the tests and benchmarks,
+# whose packages the demo does not install.
 build_programs() {
-  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  cmake -S . -B "$build" -DORV_TESTS=OFF -DORV_BENCH=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
     cmake --build "$build" -j"$(nproc)" --target pimslice kvelslice blockwrap orv_sample orv_gsedump
 }
 step "Build into $build" build_programs

@@ -11,7 +11,10 @@
 #
 # As root it installs with apt-get; otherwise through sudo when sudo is
 # there. Without either it prints the missing packages and the apt-get
-# command to run as root, and fails.
+# command to run as root, and fails. Only the packages named and what they
+# depend on are installed, not what they recommend. apt-get's output goes
+# to a log file below TMPDIR (default /tmp): one line names the packages
+# and the log, and a failure shows the end of the log.
 set -euo pipefail
 pkgs=(cmake g++ gcc make libhdf4-dev)
 need_emulator=0
@@ -39,15 +42,28 @@ done
 as_root=()
 if [[ $(id -u) -ne 0 ]]; then
   if ! command -v sudo >/dev/null 2>&1; then
-    echo "setup: missing Debian packages: ${missing[*]}; as root, run: apt-get update && apt-get install -y ${missing[*]}" >&2
+    echo "setup: missing Debian packages: ${missing[*]}; as root, run: apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   as_root=(sudo)
 fi
 
-"${as_root[@]}" apt-get update -qq
+log=$(mktemp "${TMPDIR:-/tmp}/orv-setup.XXXXXX.log")
+# Runs an apt command with its output appended to the log; on failure shows
+# the log's last lines on standard error and ends with the command's status.
+quietly() {
+  local status=0
+  "$@" >>"$log" 2>&1 </dev/null || status=$?
+  if ((status != 0)); then
+    echo "setup: '$*' failed (status $status); last lines of $log:" >&2
+    tail -n 20 "$log" | sed 's/^/    /' >&2
+    exit "$status"
+  fi
+}
+
+quietly "${as_root[@]}" apt-get update
 if ((need_emulator)) && [[ -z $(apt-cache policy qemu-user-static 2>/dev/null | awk '/Candidate:/ && $2 != "(none)" {print $2}') ]]; then
   missing[-1]=qemu-user
 fi
-echo "Installing: ${missing[*]}"
-"${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+echo "Installing: ${missing[*]} (apt-get's output: $log)"
+quietly "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

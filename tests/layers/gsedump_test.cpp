@@ -152,4 +152,21 @@ TEST_F(GseDump, BadArgumentsAreRejected)
     }
 }
 
+TEST_F(GseDump, HelpPrintsTheUsageAndNoRecord)
+{
+    const ToolRun run = Dump(Records(2), "--help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "usage: orv_gsedump [COUNT]\n"
+              "       orv_gsedump --help\n"
+              "\n"
+              "Reads 1122-byte GSE records from standard input, as blockwrap writes them,\n"
+              "and prints each with DumpOrvBlock. With COUNT, prints only the first COUNT\n"
+              "records and reads the rest of the input without printing it.\n"
+              "\n"
+              "Exit status: 0 when every record read was whole, 1 on a read or write\n"
+              "failure or a partial record at the end of the input, 2 on a bad argument.\n");
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 /* orv_gsedump: prints the GSE records of a stream.
  *
  * Usage: orv_gsedump [COUNT]
+ *        orv_gsedump --help
  *
  * Reads 1122-byte GSE records from standard input, as blockwrap writes them,
  * and prints each with DumpOrvBlock; with COUNT, prints only the first COUNT
@@ -9,8 +10,11 @@
  * record layer objects leave to the linking program: the byte-order probe and
  * the printers of the DDD header and of the header aggregation.
  *
- * Exit status: 0 when every record read was whole, 1 on a read or write
- * failure or a partial record at the end of the stream, 2 on a bad argument.
+ * --help prints the usage on standard output and reads nothing.
+ *
+ * Exit status: 0 when every record read was whole and after --help, 1 on a
+ * read or write failure or a partial record at the end of the stream, 2 on a
+ * bad argument.
  */
 #include <errno.h>
 #include <stdint.h>
@@ -22,6 +26,17 @@
 #include "orv/level0.h"
 
 static const char kProgram[] = "orv_gsedump";
+
+static const char kHelp[] =
+    "usage: orv_gsedump [COUNT]\n"
+    "       orv_gsedump --help\n"
+    "\n"
+    "Reads 1122-byte GSE records from standard input, as blockwrap writes them,\n"
+    "and prints each with DumpOrvBlock. With COUNT, prints only the first COUNT\n"
+    "records and reads the rest of the input without printing it.\n"
+    "\n"
+    "Exit status: 0 when every record read was whole, 1 on a read or write\n"
+    "failure or a partial record at the end of the input, 2 on a bad argument.\n";
 
 int byteorder(int32_t *msb0, int32_t *msb1, int32_t *msb2, int32_t *msb3)
 {
@@ -113,6 +128,14 @@ static int parseCount(const char *text, unsigned long *count)
 int main(int argc, char **argv)
 {
     unsigned long limit = (unsigned long)-1;
+    if (argc == 2 && strcmp(argv[1], "--help") == 0) {
+        fputs(kHelp, stdout);
+        if (fflush(stdout) != 0 || ferror(stdout)) {
+            fprintf(stderr, "%s: cannot write standard output: %s\n", kProgram, strerror(errno));
+            return 1;
+        }
+        return 0;
+    }
     if (argc > 2) {
         fprintf(stderr, "usage: %s [COUNT]\n", kProgram);
         return 2;

@@ -1,7 +1,6 @@
-// The check behind every whole read of the Level-1 file helpers: a read
-// that brings fewer bytes than asked for, or fails, ends the run.
-// readFromFile and the daily file store's positioned reads share it, so
-// both report a short read in the same words.
+// Checks shared by the Level-1 file helpers and the daily file store, so
+// both report a short read, and a file that cannot be created, in the same
+// words.
 #ifndef ORV_LEVEL1_FILE_IO_HPP
 #define ORV_LEVEL1_FILE_IO_HPP
 
@@ -22,6 +21,15 @@ inline void requireWholeRead(std::size_t count, ssize_t got)
                      static_cast<unsigned>(count), static_cast<unsigned>(got));
         std::exit(1);
     }
+}
+
+// Ends the run with status 1 after a failed creation of path: the system's
+// reason for the failed call (errno) through perror, then the message.
+[[noreturn]] inline void failToCreate(const char *path)
+{
+    std::perror("openOrCreateFileToReadWrite\n\t");
+    std::fprintf(stderr, "Unable to create file %s\n\nExiting.\n\n", path);
+    std::exit(1);
 }
 
 }  // namespace orv::level1

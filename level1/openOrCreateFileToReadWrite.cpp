@@ -1,6 +1,8 @@
 // Opens a file for reading and writing, creating it when it cannot be opened.
 #include "orv/level1.h"
 
+#include "file_io.hpp"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -16,9 +18,7 @@ extern "C" int openOrCreateFileToReadWrite(const char *path)
 
     const int created = creat(path, 0666);
     if (created < 0) {
-        std::perror("openOrCreateFileToReadWrite\n\t");
-        std::fprintf(stderr, "Unable to create file %s\n\nExiting.\n\n", path);
-        std::exit(1);
+        orv::level1::failToCreate(path);
     }
     // creat gives a write-only descriptor; reopen for reading and writing.
     close(created);

@@ -24,12 +24,11 @@
 // by a binary search, once a visit; after that, as records in shuffled
 // order bring them, such a record asks for the rewrite.
 //
-// Each group of a run is a fresh visit, so the store remembers, for a few
-// daily files, how far each was verified, where the cursor stood and the
-// file's identity (device, inode, size, modification and change times)
-// when it left it. A visit that finds the file as it was left resumes
-// there; any change made meanwhile, by another run or by hand, starts it
-// afresh from the first record.
+// Each group of a run is a fresh visit, so the store remembers, for every
+// daily file it left, how far it was verified and where the cursor stood
+// (store_memory.hpp). A visit that finds the file as it was left resumes
+// there; any change made meanwhile that the memory detects, by another run
+// or by hand, starts it afresh from the first record.
 #ifndef ORV_LEVEL1_STORE_APPEND_HPP
 #define ORV_LEVEL1_STORE_APPEND_HPP
 
@@ -39,78 +38,6 @@
 
 namespace orv::store {
 namespace {
-
-// What tells that a file is still as the store left it.
-struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
-
-    bool sameFileAs(const FileIdentity &other) const
-    {
-        return device == other.device && inode == other.inode;
-    }
-    bool operator==(const FileIdentity &other) const
-    {
-        return sameFileAs(other) && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-FileIdentity identityOf(const struct stat &status)
-{
-    return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
-                        status.st_ctim};
-}
-
-// What the store learned of the order of the daily files it left last,
-// kept for the run.
-template <std::size_t RecordSize>
-class FileMemory {
-public:
-    // What was learned of the file, if it is as it was left; else nothing.
-    static VerifiedPrefix recall(const FileIdentity &identity)
-    {
-        for (Entry &entry : entries) {
-            if (entry.used && entry.identity == identity) {
-                entry.lastUse = ++clock;
-                return entry.prefix;
-            }
-        }
-        return VerifiedPrefix{};
-    }
-
-    static void remember(const FileIdentity &identity, const VerifiedPrefix &prefix)
-    {
-        Entry *slot = &entries[0];
-        for (Entry &entry : entries) {
-            if (entry.used && entry.identity.sameFileAs(identity)) {
-                slot = &entry;
-                break;
-            }
-            if (!entry.used || (slot->used && entry.lastUse < slot->lastUse)) {
-                slot = &entry;
-            }
-        }
-        *slot = Entry{true, identity, prefix, ++clock};
-    }
-
-private:
-    struct Entry {
-        bool used = false;
-        FileIdentity identity;
-        VerifiedPrefix prefix;
-        std::uint64_t lastUse = 0;
-    };
-    // A run files into a few days at a time; a group crosses at most a
-    // midnight or two.
-    static inline std::array<Entry, 8> entries{};
-    static inline std::uint64_t clock = 0;
-};
 
 // Appends records to the daily file of a visit, one buffer at a time, and
 // answers whether an incoming record is a copy of the one the file keeps
@@ -201,9 +128,10 @@ public:
 private:
     // The first of the verified records before end whose seconds are not
     // before seconds, found by a binary search that reads their seconds
-    // alone.
-    std::uint64_t firstNotBefore(std::uint32_t seconds, std::uint64_t end) const
+    // alone (after the records waiting to be written, as every read).
+    std::uint64_t firstNotBefore(std::uint32_t seconds, std::uint64_t end)
     {
+        flush();
         std::uint64_t low = 0;
         while (low < end) {
             const std::uint64_t middle = low + (end - low) / 2;
@@ -221,20 +149,17 @@ private:
 
     // Record index, read through the chunk, if it lies in the verified
     // prefix or extends it by one; else nullptr. Records still waiting to
-    // be written are written first.
+    // be written are written before any read, since a failed read ends the
+    // run: every record handed to the store before it is then in its file.
     const unsigned char *verifiedRecordAt(std::uint64_t index)
     {
         if (index >= total_ || index > prefix_.records || (index == prefix_.records && broken_)) {
             return nullptr;
         }
-        if (index >= total_ - writer_.pending()) {
-            flush();
-        }
         if (index < chunkFirst_ || index - chunkFirst_ >= chunkCount_) {
-            // Only records already written are read.
-            const std::uint64_t written = total_ - writer_.pending();
+            flush();
             chunkFirst_ = index;
-            chunkCount_ = std::min<std::uint64_t>(L::kChunkRecords, written - index);
+            chunkCount_ = std::min<std::uint64_t>(L::kChunkRecords, total_ - index);
             readAt(descriptor_, chunk_, chunkCount_ * RecordSize, L::offsetOf(index));
         }
         const unsigned char *record = chunk_ + (index - chunkFirst_) * RecordSize;

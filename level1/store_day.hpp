@@ -71,11 +71,12 @@ private:
     std::array<char, kSidePathSize> path_{};
 };
 
-// Whether a file exists; a failure to tell ends the run.
+// Whether anything stands at path, a symbolic link included (dangling or
+// not); a failure to tell ends the run.
 bool fileExists(const char *path)
 {
     struct stat status;
-    if (stat(path, &status) == 0) {
+    if (lstat(path, &status) == 0) {
         return true;
     }
     if (errno != ENOENT) {
@@ -85,11 +86,12 @@ bool fileExists(const char *path)
 }
 
 // Creates the mark of a rewrite due, the empty "-tmp" beside a daily file,
-// and flushes it and the directory to disk, so it is there however the
-// run ends.
+// as a file of the store's own, and flushes it and the directory to disk,
+// so it is there however the run ends. It is made only when nothing stood
+// at "-tmp" as the visit entered the day.
 void markRewriteDue(const char *tmpPath, const DayDirectory &directory)
 {
-    flushAndClose(openOrCreateFileToReadWrite(tmpPath), tmpPath);
+    flushAndClose(openOwnFile(tmpPath), tmpPath);
     directory.flush();
 }
 

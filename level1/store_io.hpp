@@ -123,6 +123,35 @@ void flushAndClose(int descriptor, const char *path)
     closeFile(descriptor, path);
 }
 
+// Opens path for reading and writing as a file of the store's own: a
+// regular file that no other name reaches. Whatever else stands there (a
+// symbolic link, a file with a second hard link, anything that is not a
+// regular file or cannot be opened for writing) is removed, and a new file
+// is created in its place, exclusively and without following links, so
+// nothing outside the day directory is ever written through it. Used for
+// "-tmp", whose content the store alone decides.
+int openOwnFile(const char *path)
+{
+    const int descriptor = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor >= 0) {
+        struct stat status;
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+            return descriptor;
+        }
+        close(descriptor);
+    }
+    if (descriptor >= 0 || errno != ENOENT) {
+        if (unlink(path) != 0 && errno != ENOENT) {
+            failOn("Unable to remove file", path);
+        }
+    }
+    const int created = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (created < 0) {
+        orv::level1::failToCreate(path);
+    }
+    return created;
+}
+
 // What is known of the order of a daily file's records: the first records
 // of it stand in strictly increasing seconds, the last of them being
 // lastSeconds. position is where a visit's search for re-filed records

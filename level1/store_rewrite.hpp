@@ -8,10 +8,20 @@
 // the daily file, and the day directory is flushed, so the daily file
 // holds either its old or its new content, also after a crash.
 //
+// "-tmp" is always a file of the store's own (openOwnFile): a link found
+// there is removed, never written through.
+//
 // A rewrite that fails before its rename leaves "-tmp" empty, however
 // much of the day it held: it then stays only as the mark of the rewrite
 // still due. The store ends a run on a failure through exit, from its own
-// code and from the file helpers alike, so an exit handler empties it.
+// code and from the file helpers alike, so an exit handler empties it,
+// through the rewrite's own descriptor of "-tmp". The handler acts only for
+// the rewrite that owns "-tmp": in the process and the thread that started
+// it, and only until its rename begins. An exit from a child made with
+// fork, or from another thread, leaves "-tmp" alone, so it can never empty
+// the file that the rewrite is about to rename over the daily file. A run
+// killed by a signal runs no handler: its "-tmp" keeps what it held, and
+// the next rewrite of the day empties it before use.
 //
 // The file is read in large chunks and "-tmp" and ".overlap" are written
 // in large writes, so the rewrite's memory is the sort table plus the
@@ -23,6 +33,7 @@
 #include "store_io.hpp"
 
 #include <algorithm>
+#include <pthread.h>
 
 namespace orv::store {
 namespace {
@@ -102,8 +113,8 @@ public:
         std::snprintf(overlapPath.data(), overlapPath.size(), "%s.overlap", path);
 
         // A "-tmp" left by an interrupted run is emptied before use.
-        const int tmpDescriptor = openOrCreateFileToReadWrite(tmpPath.data());
-        holdUnfinished(tmpPath.data());
+        const int tmpDescriptor = openOwnFile(tmpPath.data());
+        holdUnfinished(tmpDescriptor, tmpPath.data());
         cutTo(tmpDescriptor, 0, tmpPath.data());
         B::writeHeader(tmpDescriptor, dataTypeId);
 
@@ -135,16 +146,18 @@ public:
         }
 
         // Everything the new daily file drops must be on disk before it
-        // takes the old file's place.
-        flushAndClose(tmpDescriptor, tmpPath.data());
+        // takes the old file's place. "-tmp" stays open, for the exit
+        // handler, until its rename begins.
+        flushToDisk(tmpDescriptor, "Unable to flush file", tmpPath.data());
         if (overlapDescriptor >= 0) {
             flushAndClose(overlapDescriptor, overlapPath.data());
         }
         closeFile(descriptor, path);
+        unfinished = Unfinished{};
+        closeFile(tmpDescriptor, tmpPath.data());
 
         // rename replaces the daily file atomically. When it fails, the
         // daily file keeps its records and "-tmp" its sorted content.
-        unfinished[0] = '\0';
         if (std::rename(tmpPath.data(), path) != 0) {
             std::fprintf(stderr, "Couldn't rename %s to %s.\n\nExiting.\n\n", tmpPath.data(),
                          path);
@@ -157,9 +170,15 @@ public:
 private:
     // The sort table of the last rewrite, kept until the next one.
     static inline SortTracker *pSortTracker = nullptr;
-    // The "-tmp" of the rewrite in progress until its rename; empty
-    // otherwise.
-    static inline std::array<char, kSidePathSize> unfinished{};
+    // The "-tmp" of the rewrite in progress, from its opening until its
+    // rename begins, and who owns it; descriptor -1 otherwise.
+    struct Unfinished {
+        int descriptor = -1;
+        pid_t process = 0;
+        pthread_t thread{};
+        std::array<char, kSidePathSize> path{};
+    };
+    static inline Unfinished unfinished{};
 
     // Opens or creates ".overlap" for appending. Bytes after its last whole
     // record, left by a write cut short, are cut off first, so the records
@@ -176,24 +195,32 @@ private:
         return descriptor;
     }
 
-    static void holdUnfinished(const char *tmpPath)
+    static void holdUnfinished(int tmpDescriptor, const char *tmpPath)
     {
         static const bool registered = std::atexit(emptyUnfinished) == 0;
         if (!registered) {
             std::fprintf(stderr, "Unable to register the clean-up of file %s\n\nExiting.\n\n", tmpPath);
             std::exit(1);
         }
-        std::snprintf(unfinished.data(), unfinished.size(), "%s", tmpPath);
+        unfinished.descriptor = tmpDescriptor;
+        unfinished.process = getpid();
+        unfinished.thread = pthread_self();
+        std::snprintf(unfinished.path.data(), unfinished.path.size(), "%s", tmpPath);
     }
 
     // Run at exit: empties the "-tmp" of a rewrite that ends the run
-    // before its rename. The run already ends with status 1.
+    // before its rename, when the exit comes from the rewrite's own process
+    // and thread. The run already ends with status 1.
     static void emptyUnfinished()
     {
-        if (unfinished[0] != '\0' && truncate(unfinished.data(), 0) != 0) {
+        if (unfinished.descriptor < 0 || unfinished.process != getpid() ||
+            !pthread_equal(unfinished.thread, pthread_self())) {
+            return;
+        }
+        if (ftruncate(unfinished.descriptor, 0) != 0) {
             const int error = errno;
             std::fprintf(stderr, "Unable to cut back file %s: %s\n\nExiting.\n\n",
-                         unfinished.data(), std::strerror(error));
+                         unfinished.path.data(), std::strerror(error));
         }
     }
 

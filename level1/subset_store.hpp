@@ -8,8 +8,9 @@
 //
 // - Entering the day (store_day.hpp) locks the day directory, so runs that
 //   file into one day take turns, opens or creates the file and cuts it
-//   back to whole records. A "-tmp" beside the file, the mark of a rewrite
-//   that a visit did not get through, asks for a rewrite on leaving.
+//   back to whole records. A "-tmp" beside the file (anything at that
+//   name, a link included), the mark of a rewrite that a visit did not get
+//   through, asks for a rewrite on leaving.
 // - Appending: a record whose seconds are not later than those of the
 //   file's last record marks the file for a rewrite when the store leaves
 //   it. The last record of a file that already holds records is read once,
@@ -18,10 +19,14 @@
 //   writes the file while this one holds the lock). Before the first such
 //   record is appended, the mark of the rewrite due is made. A record that
 //   is an exact copy of the one the file keeps for its second is dropped
-//   without a rewrite (store_append.hpp). Appended records are gathered
-//   and written one buffer of about 64 KiB at a time.
+//   without a rewrite (store_append.hpp); what a visit learned of the
+//   file's order serves the next visits of the run (store_memory.hpp).
+//   Appended records are gathered and written one buffer of about 64 KiB
+//   at a time.
 // - Rewriting (store_rewrite.hpp) sorts the file, sets records aside in
-//   "<file>.overlap" and renames the new content over the file.
+//   "<file>.overlap" and renames the new content over the file. "-tmp" is
+//   always a regular file of the store's own: anything else found at that
+//   name, a link above all, is removed, never written through.
 //
 // Every failure prints a message on standard error and ends the run with
 // status 1.
@@ -37,6 +42,7 @@
 #include "store_append.hpp"
 #include "store_day.hpp"
 #include "store_io.hpp"
+#include "store_memory.hpp"
 #include "store_rewrite.hpp"
 
 namespace orv::store {
@@ -53,20 +59,21 @@ public:
     static constexpr std::size_t kRecordSize = sizeof(typename Build::Record);
     using L = Layout<kRecordSize>;
     using B = Buffers<kRecordSize>;
+    using Memory = FileMemory<kRecordSize>;
 
     // Files every record of the group up to the first whose seconds are 0.
     //
     // Appended records wait in the output buffer and reach the file one
-    // full buffer at a time, and when the store leaves the file: before
-    // its rewrite reads it, or before it is closed. Every other failure of
-    // the store comes after the pending records are written, since a file
-    // is left before the next day is entered and its rewrite starts after
-    // the write. So a failed or short write of the buffer is the only
-    // failure that finds records unwritten; it leaves at most a partial
-    // record at the file's end, as a short write of a single record would,
-    // and the next visit cuts that off. Records of a group not yet written
-    // when the process ends are lost exactly as they would be without the
-    // buffer: they were never filed.
+    // full buffer at a time, and before every other step of the store that
+    // can end the run: before the mark of a rewrite due is made, before any
+    // read of the file, and when the store leaves the file (before its
+    // rewrite reads it, or before it is closed, and so before the next day
+    // is entered). So a failed or short write of the buffer is the only
+    // failure that finds records unwritten: the records of that write; it
+    // leaves at most a partial record at the file's end, as a short write
+    // of a single record would, and the next visit cuts that off. A run
+    // killed by a signal loses the records still in the buffer, as it
+    // loses the rest of its group.
     static void putGroup(const typename Build::Record *group)
     {
         const auto *record = reinterpret_cast<const unsigned char *>(group);
@@ -127,7 +134,7 @@ private:
             // A file cut back on entering is not as any visit left it.
             const bool cutBack = static_cast<std::uint64_t>(status.st_size) != fileEnd;
             appender_.start(descriptor_, L::wholeRecordsIn(static_cast<off_t>(fileEnd)),
-                            cutBack ? VerifiedPrefix{} : FileMemory<kRecordSize>::recall(identityOf(status)));
+                            cutBack ? VerifiedPrefix{} : Memory::recall(path_.data(), status));
             if (fileEnd > kHeaderSize) {
                 readAt(descriptor_, B::dataBuffer.data(), kRecordSize, fileEnd - kRecordSize);
                 lastSeconds_ = secondsAt(B::dataBuffer.data());
@@ -142,6 +149,9 @@ private:
                     droppedCopy_ = true;
                     return;
                 }
+                // Making the mark can end the run: the records gathered
+                // so far reach the file first.
+                appender_.flush();
                 markRewriteDue(tmpPath_.data(), directory_);
                 needReorder_ = true;
             }
@@ -168,10 +178,10 @@ private:
             if (needReorder_) {
                 const VerifiedPrefix sorted = Rewriter<kRecordSize>::reorderFile(
                     descriptor_, path_.data(), Build::dataTypeId, directory_);
-                FileMemory<kRecordSize>::remember(identityOf(statusOfPath(path_.data())), sorted);
+                Memory::remember(path_.data(), statusOfPath(path_.data()), sorted);
             } else {
-                FileMemory<kRecordSize>::remember(identityOf(statusOf(descriptor_, path_.data())),
-                                                  appender_.prefix());
+                Memory::remember(path_.data(), statusOf(descriptor_, path_.data()),
+                                 appender_.prefix());
                 closeFile(descriptor_, path_.data());
             }
             descriptor_ = -1;

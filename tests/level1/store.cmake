@@ -19,3 +19,8 @@ gtest_discover_tests(store_durability_tests)
 add_executable(store_differential_tests ${CMAKE_CURRENT_LIST_DIR}/store_differential_test.cpp)
 target_link_libraries(store_differential_tests PRIVATE orv_store GTest::gtest_main)
 gtest_discover_tests(store_differential_tests)
+
+# Supplies its own pread, stat and fstat, so it is a program of its own.
+add_executable(store_reads_tests ${CMAKE_CURRENT_LIST_DIR}/store_reads_test.cpp)
+target_link_libraries(store_reads_tests PRIVATE orv_store GTest::gtest_main)
+gtest_discover_tests(store_reads_tests)

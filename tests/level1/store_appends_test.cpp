@@ -156,6 +156,37 @@ TYPED_TEST(StoreAppends, FailureOnEnteringTheNextDayKeepsTheBufferedRecords)
     EXPECT_TRUE(readFile(this->dailyFile(15)) == this->image(day15));
 }
 
+// The records waiting in the buffer reach their file before the mark of a
+// rewrite due is made, so a failure to make it loses none of them: a run
+// that may write the daily file but not its directory files 100 later
+// records, then ends at the first earlier one, whose "-tmp" it cannot
+// create.
+TYPED_TEST(StoreAppends, FailureToMarkARewriteKeepsTheBufferedRecords)
+{
+    const auto first = this->run(kMarch15 + 1000, 100, 0);
+    const auto later = this->run(kMarch15 + 2000, 100, 1000);
+    const auto earlier = this->run(kMarch15 + 10, 10, 2000);
+    this->put(first);
+    const std::string file = this->dailyFile(15);
+    const fs::path day = fs::path(file).parent_path();
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+    fs::permissions(day, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                             fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+    std::vector<Bytes> group = later;
+    group.insert(group.end(), earlier.begin(), earlier.end());
+    const ChildResult child = runInChild([&] { this->put(group); }, true);
+    fs::permissions(day, fs::perms::owner_all, fs::perm_options::add);
+
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.err, "openOrCreateFileToReadWrite\n\t: Permission denied\nUnable to create file " + file +
+                             "-tmp\n\nExiting.\n\n");
+    std::vector<Bytes> filed = first;
+    filed.insert(filed.end(), later.begin(), later.end());
+    EXPECT_TRUE(readFile(file) == this->image(filed));
+}
+
 // A write of the buffer cut short by a full disk, here by a file size
 // limit: the run ends with the write-error message for the whole buffer,
 // the file holds the bytes up to the limit, a partial record at its end,

@@ -7,13 +7,15 @@
 //
 // This program supplies its own fsync and rename, which the store links
 // against in place of the C library's: they log each call (with the path
-// of the flushed descriptor) and can be made to fail.
+// of the flushed descriptor) and can be made to fail; a flush can also
+// run a piece of the test's code first.
 #include "store_support.hpp"
 
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <sys/syscall.h>
+#include <thread>
 
 namespace {
 std::vector<std::string> callLog;
@@ -21,6 +23,9 @@ bool failRename = false;
 bool killInRename = false;  // the run is killed when it renames
 std::string failFsyncOf;    // a flush of this path fails when not empty:
 int failFsyncAt = 1;        // the failFsyncAt-th one, counting from 1
+std::string hookFsyncOf;    // a flush of this path, when not empty,
+int hookFsyncAt = 1;        // the hookFsyncAt-th one, first runs hook
+std::function<void()> hook;
 
 std::string pathOfDescriptor(int fd)
 {
@@ -36,6 +41,9 @@ extern "C" int fsync(int fd)
 {
     const std::string path = pathOfDescriptor(fd);
     callLog.push_back("fsync " + path);
+    if (!hookFsyncOf.empty() && path == hookFsyncOf && --hookFsyncAt == 0) {
+        hook();
+    }
     if (!failFsyncOf.empty() && path == failFsyncOf && --failFsyncAt == 0) {
         errno = EIO;
         return -1;
@@ -75,6 +83,9 @@ protected:
         killInRename = false;
         failFsyncOf.clear();
         failFsyncAt = 1;
+        hookFsyncOf.clear();
+        hookFsyncAt = 1;
+        hook = nullptr;
     }
 
     static Bytes rec(std::uint32_t seconds, unsigned tag) { return recordBytes(Build::size, seconds, tag); }
@@ -229,6 +240,54 @@ TEST_F(StoreDurability, RunKilledInItsRewriteIsPutRightByTheNextRun)
     EXPECT_EQ(readFile(file_), image({first, later, last}));
     EXPECT_FALSE(fs::exists(file_ + "-tmp"));
     EXPECT_FALSE(fs::exists(file_ + ".overlap"));
+}
+
+// The exit handler that empties "-tmp" when a rewrite ends the run before
+// its rename acts only for the rewrite's own process and thread. A child
+// forked while the filled "-tmp" is flushed exits at once: the rewrite
+// goes on and renames "-tmp", whole, over the daily file. Another thread
+// that ends the process while the filled "-tmp" is flushed: the rewrite
+// never reaches its rename, the daily file keeps what it held and "-tmp"
+// the sorted content; the next run rewrites the day.
+TEST_F(StoreDurability, ExitFromAForkedChildOrAnotherThreadLeavesTheRewriteAlone)
+{
+    const Bytes later = rec(t_ + 1, 1);
+    const Bytes first = rec(t_, 2);
+    const Bytes last = rec(t_ + 10, 3);
+
+    putGroup<Build>({later});
+    const ChildResult forked = runInChild([&] {
+        hookFsyncOf = file_ + "-tmp";
+        hookFsyncAt = 2;
+        hook = [] {
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                std::exit(0);
+            }
+            int status = 0;
+            waitpid(pid, &status, 0);
+        };
+        putGroup<Build>({first});
+    });
+    EXPECT_EQ(forked.status, 0);
+    EXPECT_EQ(readFile(file_), image({first, later}));
+    EXPECT_FALSE(fs::exists(file_ + "-tmp"));
+
+    fs::remove_all(base_ + "/1998.03");
+    putGroup<Build>({later});
+    const ChildResult threaded = runInChild([&] {
+        hookFsyncOf = file_ + "-tmp";
+        hookFsyncAt = 2;
+        hook = [] { std::thread([] { std::exit(0); }).join(); };
+        putGroup<Build>({first});
+    });
+    EXPECT_EQ(threaded.status, 0);
+    EXPECT_EQ(readFile(file_), image({later, first}));
+    EXPECT_EQ(readFile(file_ + "-tmp"), image({first, later}));
+    putGroup<Build>({last});
+    EXPECT_EQ(readFile(file_), image({first, later, last}));
+    EXPECT_FALSE(fs::exists(file_ + "-tmp"));
 }
 
 }  // namespace

@@ -179,6 +179,47 @@ TYPED_TEST(StoreFiling, LeftOverTmpFileIsEmptiedByTheNextRewrite)
     EXPECT_FALSE(fs::exists(file + "-tmp"));
 }
 
+// A link at "-tmp" asks for a rewrite like any "-tmp", and the rewrite
+// removes it and builds the day in a file of its own: the file the link
+// reaches, outside the base directory, is never written, and the daily
+// file stays a regular file of its own.
+TYPED_TEST(StoreFiling, LinkAtTmpIsReplacedNotWrittenThrough)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 6);
+    const Bytes r0 = this->rec(t, 1);
+    const Bytes r1 = this->rec(t + 1, 2);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    TempDir outside;
+    const std::string precious = outside / "outside.txt";
+    const Bytes preciousBytes{'p', 'r', 'e', 'c', 'i', 'o', 'u', 's', '\n'};
+
+    struct Case {
+        const char *what;
+        void (*link)(const std::string &target, const std::string &at);
+    };
+    const std::vector<Case> cases{
+        {"symbolic link", [](const std::string &target, const std::string &at) { fs::create_symlink(target, at); }},
+        {"hard link", [](const std::string &target, const std::string &at) { fs::create_hard_link(target, at); }},
+        {"dangling symbolic link",
+         [](const std::string &target, const std::string &at) { fs::create_symlink(target + ".missing", at); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        writeFile(precious, preciousBytes);
+        this->put({r0});
+        c.link(precious, file + "-tmp");
+
+        this->put({r1});
+        EXPECT_TRUE(readFile(precious) == preciousBytes);
+        EXPECT_FALSE(fs::exists(precious + ".missing"));
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(fs::hard_link_count(file), 1u);
+        EXPECT_EQ(readFile(file), this->image({r0, r1}));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file + "-tmp")));
+    }
+}
+
 // Files that an interrupted or disk-full run leaves behind: the store cuts
 // them back to their last whole record before appending.
 TYPED_TEST(StoreFiling, DamagedFilesAreCutBackToTheirLastWholeRecord)

@@ -5,8 +5,6 @@
 // older run, or changed since the store last left it.
 #include "store_support.hpp"
 
-#include <thread>
-
 namespace {
 
 using namespace storetest;
@@ -127,8 +125,7 @@ TYPED_TEST(StoreRerun, RefilingMatchesAppendingAndRewriting)
 }
 
 // A file the store left, then put out of order by hand without a change
-// of size: the store finds it changed and does not trust what it learned
-// of it before.
+// of size: the store does not trust what it learned of it before.
 TYPED_TEST(StoreRerun, FileChangedSinceTheStoreLeftItIsReadAfresh)
 {
     std::vector<Bytes> records;
@@ -139,9 +136,8 @@ TYPED_TEST(StoreRerun, FileChangedSinceTheStoreLeftItIsReadAfresh)
     this->put(records);
     this->put({records[0], records[1]});  // the store learns the whole file is in order
 
-    // File times tick in steps of a few milliseconds; let one pass, as it
-    // would between the store's visit and an edit by hand.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // Edited at once, within the step of the file system's clock, so the
+    // file may keep the times the store saw.
     std::vector<Bytes> edited = records;
     std::swap(edited[300], edited[301]);
     writeFile(file, this->image(edited));

@@ -1,0 +1,158 @@
+// What the daily subset file store remembers, for the rest of the run, of
+// the daily files it has left: how far each was verified to stand in
+// strictly increasing seconds and where the search for re-filed records
+// stood (see store_append.hpp), with the file's identity as the store left
+// it: device, inode, size, and modification and change times.
+//
+// Every daily file the run visits is remembered, by its path, so a run
+// whose groups come back to a day after any number of other days resumes
+// where it left that day; an entry is a few numbers and the path.
+//
+// A visit trusts a memory only when the file's identity is unchanged. What
+// that detects: any change that gives the file another inode (a rewrite,
+// which renames a new file over it), another size, or another modification
+// or change time. What it cannot detect on its own: a change in place at
+// the same size whose times read the same as before, which happens when
+// the change comes within one step of the file system's clock of the last
+// change the store saw. That step is a clock tick (a few milliseconds) on
+// file systems with sub-second times and a whole second (two on some) on
+// file systems that keep whole seconds, as ext4 with small inodes and many
+// network file systems do. So a memory is kept only when the file's
+// modification and change times are clearly older than the moment the
+// memory is taken: by more than 50 milliseconds, or by more than 2.05
+// seconds when either time has zero nanoseconds, which suggests whole
+// seconds. Any later change then gets later times, and the memory no
+// longer matches. A memory taken sooner is dropped, and the next visit
+// verifies that file afresh; a visit that changes nothing takes a memory
+// that is kept, so re-runs stay linear. The rule assumes the file's times
+// come from this host's clock, running forward: a clock set back, or a
+// network file system whose server's clock lags far behind this host's,
+// can still hide a change made in the same step.
+#ifndef ORV_LEVEL1_STORE_MEMORY_HPP
+#define ORV_LEVEL1_STORE_MEMORY_HPP
+
+#include "store_io.hpp"
+
+#include <ctime>
+#include <functional>
+#include <map>
+#include <new>
+#include <string>
+#include <string_view>
+
+namespace orv::store {
+namespace {
+
+// What tells that a file is still as the store left it.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity &other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size &&
+               modified.tv_sec == other.modified.tv_sec &&
+               modified.tv_nsec == other.modified.tv_nsec &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+FileIdentity identityOf(const struct stat &status)
+{
+    return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
+                        status.st_ctim};
+}
+
+// How much older than the moment a memory is taken a file's times must be
+// for the memory to be kept: a margin over the file system clock's tick
+// and sub-second granularity, and whole seconds on top for times kept in
+// whole seconds (two seconds, for file systems that keep even seconds).
+constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
+constexpr std::int64_t kClockMargin = 50'000'000;
+constexpr std::int64_t kWholeSecondsMargin = 2 * kNanosecondsPerSecond + kClockMargin;
+
+// Whether stamp lies at least margin nanoseconds before now.
+bool clearlyBefore(const timespec &stamp, const timespec &now, std::int64_t margin)
+{
+    // Compared in whole seconds first, so that no difference can overflow.
+    if (stamp.tv_sec > now.tv_sec) {
+        return false;
+    }
+    if (stamp.tv_sec < now.tv_sec - 3) {
+        return true;
+    }
+    const std::int64_t difference =
+        (std::int64_t{now.tv_sec} - stamp.tv_sec) * kNanosecondsPerSecond +
+        (std::int64_t{now.tv_nsec} - stamp.tv_nsec);
+    return difference >= margin;
+}
+
+// Whether a memory of a file whose identity is this, taken now, can be
+// trusted later: whether any change of the file after now must change its
+// times.
+bool settledNow(const FileIdentity &identity)
+{
+    timespec now{};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
+        return false;
+    }
+    const bool wholeSeconds = identity.modified.tv_nsec == 0 || identity.changed.tv_nsec == 0;
+    const std::int64_t margin = wholeSeconds ? kWholeSecondsMargin : kClockMargin;
+    return clearlyBefore(identity.modified, now, margin) &&
+           clearlyBefore(identity.changed, now, margin);
+}
+
+template <std::size_t RecordSize>
+class FileMemory {
+public:
+    // What was learned of the daily file at path, whose status is given, if
+    // it is as the store left it; else nothing.
+    static VerifiedPrefix recall(const char *path, const struct stat &status)
+    {
+        const auto found = entries.find(std::string_view(path));
+        if (found == entries.end() || !(found->second.identity == identityOf(status))) {
+            return VerifiedPrefix{};
+        }
+        return found->second.prefix;
+    }
+
+    // Remembers what was learned of the daily file at path, whose status
+    // as the store leaves it is given, if the memory can be trusted later;
+    // else forgets the file.
+    static void remember(const char *path, const struct stat &status, const VerifiedPrefix &prefix)
+    {
+        const FileIdentity identity = identityOf(status);
+        const auto found = entries.find(std::string_view(path));
+        if (!settledNow(identity)) {
+            if (found != entries.end()) {
+                entries.erase(found);
+            }
+            return;
+        }
+        if (found != entries.end()) {
+            found->second = Entry{identity, prefix};
+            return;
+        }
+        // The memory only saves reading; without room for it, the next
+        // visit verifies the file afresh.
+        try {
+            entries.emplace(path, Entry{identity, prefix});
+        } catch (const std::bad_alloc &) {
+        }
+    }
+
+private:
+    struct Entry {
+        FileIdentity identity;
+        VerifiedPrefix prefix;
+    };
+    static inline std::map<std::string, Entry, std::less<>> entries{};
+};
+
+}  // namespace
+}  // namespace orv::store
+
+#endif

@@ -1,7 +1,8 @@
-/* A plain C program on liborv.a, linked with -lmfhdf -ldf -lm alone: it
- * writes an ancillary file through the record modules, loads it and turns
- * clock readings into epoch seconds, which it compares with the values
- * worked out here from the fits it wrote. Exit status 0 when all agree. */
+/* A plain C program on liborv.a, linked with the README's line for such a
+ * program (-lorv -lmfhdf -ldf -lm, nothing of the C++ runtime): it writes
+ * an ancillary file through the record modules, loads it and turns clock
+ * readings into epoch seconds, which it compares with the values worked out
+ * here from the fits it wrote. Exit status 0 when all agree. */
 #include <stdio.h>
 #include <string.h>
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 
 #include "orv/orv_time.h"
 
@@ -179,6 +180,31 @@ static inline void breakDown(std::int64_t unixSeconds, std::tm &out)
     out.tm_yday = static_cast<int>((date - jan1).count());
     out.tm_isdst = 0;
     markUtc(out);
+}
+
+// Days from 1970-01-01 to 2000-01-01, where a 400-year cycle begins.
+static constexpr std::int64_t kDaysTo2000 = 10957;
+
+// As breakDown, for a UTC time any number of years from 1970: the time is
+// first moved by whole 400-year cycles into 2000..2399, where dates,
+// weekdays and days of year repeat every 400 years, and the cycles are then
+// added to the year. Returns false and leaves `out` as it was when the year
+// does not fit the record's years-since-1900 field. Any value will do but
+// those within 400 years of the 64-bit limits.
+static inline bool breakDownAnyYear(std::int64_t unixSeconds, std::tm &out)
+{
+    const std::int64_t cycles =
+        floorDiv(floorDiv(unixSeconds, kSecondsPerDay) - kDaysTo2000, kDaysPer400Years);
+    std::tm date;
+    breakDown(unixSeconds - cycles * kDaysPer400Years * kSecondsPerDay, date);
+    const std::int64_t yearsSince1900 = std::int64_t{date.tm_year} + cycles * 400;
+    if (yearsSince1900 < std::numeric_limits<int>::min()
+        || yearsSince1900 > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    date.tm_year = static_cast<int>(yearsSince1900);
+    out = date;
+    return true;
 }
 
 }  // namespace orv::civil

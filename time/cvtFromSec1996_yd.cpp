@@ -14,8 +14,11 @@ extern "C" YearDayTime cvtFromSec1996_yd(int32_t secs)
     const CalendarTime midnightOfDate{year, date->tm_mon + 1, date->tm_mday, 0, 0, 0};
     const int32_t midnight = cvtToSec1996(&midnightOfDate);
 
-    // 0 to 86400: the leap second reads as the end of its day.
-    const std::int64_t intoDay = std::int64_t{secs} - midnight;
+    // 0 to 86400: the leap second reads as the end of its day. The midnight
+    // of the first day of the 32-bit scale (1927-12-13) lies below the scale
+    // and wraps, so the difference is taken modulo 2^32, where it is exact.
+    const std::int64_t intoDay = static_cast<std::uint32_t>(
+        static_cast<std::uint32_t>(secs) - static_cast<std::uint32_t>(midnight));
 
     YearDayTime result;
     result.dayOfYear = static_cast<double>(dayOfYear) + static_cast<double>(intoDay) / 86400.0;

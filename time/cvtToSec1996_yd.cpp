@@ -22,18 +22,6 @@ constexpr std::array<std::array<int, 13>, 2> kMonthStarts{{
 // day inside the year is written into it straight from the day of year.
 std::tm *sharedDate;
 
-// Epoch seconds of 00:00:00 of a date (year, month 0-11, day of month, any
-// values, carried as mktime does), leap seconds counted, wrapping to 32
-// bits: what the calendar conversion gives for that date at 00:00:00.
-int32_t midnightOf(int32_t yearsSince1900, int32_t month0, int32_t dayOfMonth)
-{
-    std::tm date{};
-    date.tm_year = yearsSince1900;
-    date.tm_mon = month0;
-    date.tm_mday = dayOfMonth;
-    return static_cast<int32_t>(countLeapSeconds(linearSeconds(date) - kUnixSecondsAt1996));
-}
-
 }  // namespace
 
 extern "C" int32_t cvtToSec1996_yd(const YearDayTime *yearDay)
@@ -55,14 +43,16 @@ extern "C" int32_t cvtToSec1996_yd(const YearDayTime *yearDay)
     // days and 12 hours, or a second before noon once a leap second has
     // passed since 1 January. The date of that noon is left in the shared
     // result area for callers that hold its address, and its midnight plus
-    // the rounded second of the day is the result.
+    // the rounded second of the day is the result. Everything is counted in
+    // 64 bits and only the result wraps to 32, so every result that fits the
+    // 32-bit scale is exact, on the days partly on the scale whose noon is
+    // not (2064-01-19, 1927-12-13) too.
     const auto &monthStarts = kMonthStarts[isLeapYear(year) ? 1 : 0];
     const std::int64_t noon = newYear + (std::int64_t{whole} - 1) * kSecondsPerDay + 43200;
-    if (sharedDate != nullptr && whole >= 1 && whole <= monthStarts[12] && fitsInt32(newYear)
-        && fitsInt32(noon)) {
-        // A day of the year itself, its noon on the 32-bit scale: the date
-        // is known from the day of year, and the time of day of the noon is
-        // 12:00:00 less the leap seconds reached since 1 January.
+    if (sharedDate != nullptr && whole >= 1 && whole <= monthStarts[12]) {
+        // A day of the year itself: the date is known from the day of year,
+        // and the time of day of the noon is 12:00:00 less the leap seconds
+        // reached since 1 January.
         const int dayOfYear0 = whole - 1;
         int month = dayOfYear0 / 31;  // at most one month short
         month += dayOfYear0 >= monthStarts[static_cast<std::size_t>(month) + 1] ? 1 : 0;
@@ -88,13 +78,17 @@ extern "C" int32_t cvtToSec1996_yd(const YearDayTime *yearDay)
         return wrapAdd(static_cast<int32_t>(midnight), secondOfDay);
     }
 
-    // Any other day (day 0, days past the year's end, which run on into the
-    // next years, or dates beyond the 32-bit scale): the noon is found in
-    // wrapping 32-bit arithmetic, as the calendar conversion adds a time of
-    // day, and its date taken through the shared area.
-    const int32_t wrappedNoon =
-        wrapAdd(static_cast<int32_t>(newYear), wrapSub(wrapMul(whole, 86400), 43200));
-    sharedDate = getDateFromSecondsSince1996(wrappedNoon);
-    const int32_t midnight = midnightOf(sharedDate->tm_year, sharedDate->tm_mon, sharedDate->tm_mday);
-    return wrapAdd(midnight, secondOfDay);
+    // Any other day (day 0, and days past the year's end, which run on into
+    // the next years), and the first call, which learns where the shared
+    // area is. A noon off the 32-bit scale is broken down in 64 bits; only
+    // a noon whose year the record cannot hold leaves the date of the noon
+    // wrapped onto the scale.
+    sharedDate = getDateFromSecondsSince1996(static_cast<int32_t>(noon));
+    if (!fitsInt32(noon)) {
+        breakDownAnyYear(noon - leapSecondsReached(noon) + kUnixSecondsAt1996, *sharedDate);
+    }
+    const std::int64_t dayCount = newYearDays + std::int64_t{whole} - 1;
+    const std::int64_t midnight = countLeapSeconds(dayCount * kSecondsPerDay - kUnixSecondsAt1996);
+    // Added without regard to the leap second.
+    return wrapAdd(static_cast<int32_t>(midnight), secondOfDay);
 }

@@ -7,8 +7,15 @@ extern "C" struct tm *getDateFromDay1996(int32_t day)
 {
     using namespace orv::civil;
     // Noon of the day, or a second before once a leap second has passed:
-    // inside the day either way. 32-bit arithmetic, wrapping.
-    struct tm *date = getDateFromSecondsSince1996(wrapSub(wrapMul(day, 86400), 43200));
+    // inside the day either way.
+    const std::int64_t noon = std::int64_t{day} * kSecondsPerDay - 43200;
+    struct tm *date = getDateFromSecondsSince1996(static_cast<int32_t>(noon));
+    if (!fitsInt32(noon)) {
+        // A noon off the 32-bit scale (from 2064-01-19 on, up to 1927-12-13):
+        // the date is (day - 1) days after 1996-01-01, broken down in 64
+        // bits. Every 32-bit day number gives a year the record can hold.
+        breakDownAnyYear((std::int64_t{day} - 1) * kSecondsPerDay + kUnixSecondsAt1996, *date);
+    }
     date->tm_hour = 0;
     date->tm_min = 0;
     date->tm_sec = 0;

@@ -9,8 +9,14 @@ extern "C" int32_t getDay1996FromSecondsSince1996(int32_t secs)
     date->tm_hour = 0;
     date->tm_min = 0;
     date->tm_sec = 0;
-    // Epoch second of the date's midnight, leap seconds counted.
-    const std::int64_t midnight = getSecondsSince1996FromDate(date);
+    // Epoch second of the date's midnight, leap seconds counted. It lies 0
+    // to 86400 seconds before secs; on the first day of the 32-bit scale
+    // (1927-12-13) it lies below the scale and wraps, so it is taken back
+    // from secs by that difference modulo 2^32, where it is exact.
+    const auto intoDay = static_cast<std::uint32_t>(
+        static_cast<std::uint32_t>(secs)
+        - static_cast<std::uint32_t>(getSecondsSince1996FromDate(date)));
+    const std::int64_t midnight = std::int64_t{secs} - intoDay;
 
     // The day is the first one whose noon (43200 + 86400 (day - 1)) is not
     // before the midnight; the half-day margin absorbs the leap seconds.

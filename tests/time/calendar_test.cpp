@@ -114,6 +114,19 @@ const YearDayRow kYearDayRows[] = {
     // Fractions of a second round to the nearest second, halves up.
     {1.0 + 0.4 / 86400.0, 1998, 63158401, {1998, 1, 1, 0, 0, 0}, {1998, 1, 1, 12, 0, 0}},
     {1.0 + 0.6 / 86400.0, 1998, 63158402, {1998, 1, 1, 0, 0, 1}, {1998, 1, 1, 12, 0, 0}},
+    // The last and the first day of the 32-bit scale, beyond the defined
+    // range, whose noons lie off it: 2064-01-19 starts on the scale (24855
+    // days and the leap second after 1996-01-01) and its last second there
+    // is 03:14:06; 1927-12-13 starts 24856 days before 1996-01-01, and its
+    // first second on the scale is 20:45:52. Each is reached as a day of its
+    // own year and as a day past the end of the year before.
+    {19.0, 2064, 2147472001, {2064, 1, 19, 0, 0, 0}, {2064, 1, 19, 12, 0, 0}},
+    {19.0 + 11646 / 86400.0, 2064, 2147483647, {2064, 1, 19, 3, 14, 6}, {2064, 1, 19, 12, 0, 0}},
+    {384.0, 2063, 2147472001, {2064, 1, 19, 0, 0, 0}, {2064, 1, 19, 12, 0, 0}},
+    {347.999994, 1927, -2147472001, {1927, 12, 13, 23, 59, 59}, {1927, 12, 13, 12, 0, 0}},
+    {347.0 + 74752 / 86400.0, 1927, -2147483647 - 1, {1927, 12, 13, 20, 45, 52},
+     {1927, 12, 13, 12, 0, 0}},
+    {712.999994, 1926, -2147472001, {1927, 12, 13, 23, 59, 59}, {1927, 12, 13, 12, 0, 0}},
 };
 
 TEST(YearDayTime, ToSeconds)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <ctime>
+#include <limits>
 #include <sstream>
 #include <string>
 
@@ -138,6 +139,18 @@ TEST(RangeWalk, EverySecondAtTheRangeEnds)
 {
     walk(kFirstSecond, kFirstSecond + 86400);
     walk(kLastSecond - 86400, kLastSecond);
+}
+
+// Beyond the defined range, every second of the first and the last day of
+// the 32-bit scale: 1927-12-13 from 20:45:52 on, whose midnight lies below
+// the scale, and 2064-01-19 up to 03:14:06, whose noon lies above it; each
+// converts as any other day does.
+TEST(RangeWalk, EverySecondOfTheEndDaysOfThe32BitScale)
+{
+    constexpr std::int64_t lo = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t hi = std::numeric_limits<std::int32_t>::max();
+    walk(lo, lo + 86400);
+    walk(hi - 86400, hi);
 }
 
 }  // namespace

@@ -190,22 +190,91 @@ TEST(YearDayTime, EveryDayAgainstTheCLibrary)
 }
 
 // Values far outside the defined range give results of the implementer's
-// choosing; they must still stay clear of undefined behaviour (the suite
-// runs under the sanitizers) and of crashes.
-TEST(TimeScale, ExtremeInputsStayDefined)
+// choosing; those results are defined, and checked here against a plain
+// day count of the proleptic Gregorian calendar and the C library's 64-bit
+// gmtime_r. The extreme epoch seconds are walked with every second of the
+// first and the last day of the 32-bit scale in range_walk_test.cpp.
+
+std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 {
-    constexpr std::int32_t lo = std::numeric_limits<std::int32_t>::min();
-    constexpr std::int32_t hi = std::numeric_limits<std::int32_t>::max();
-    const std::int32_t ints[] = {lo, lo + 1, -1, 0, 1, hi - 1, hi};
-    for (std::int32_t v : ints) {
-        getDateFromSecondsSince1996(v);
-        getDay1996FromSecondsSince1996(v);
-        getDateFromDay1996(v);
-        cvtFromSec1996(v);
-        cvtFromSec1996_yd(v);
-        for (std::int32_t w : ints) {
-            cvtToSec1996_0(v, w, v, w, v, w);
-            cvtToSec1996_0(w, v, w, v, w, v);
+    return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0);
+}
+
+// Days from 1970-01-01 to a date (month 1-12) of the proleptic Gregorian
+// calendar, counted in eras of 400 years that begin on 1 March.
+std::int64_t daysFromCivil(std::int64_t year, std::int64_t month, std::int64_t day)
+{
+    const std::int64_t y = month <= 2 ? year - 1 : year;
+    const std::int64_t era = floorDiv(y, 400);
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+// UTC seconds since 1996-01-01 00:00:00, without leap seconds, of 00:00:00
+// of day `day` of month `month0` (counted from 0) of `year`, month and day
+// carried into the year as mktime does.
+std::int64_t linearMidnightOf(std::int64_t year, std::int64_t month0, std::int64_t day)
+{
+    const std::int64_t carried = floorDiv(month0, 12);
+    return (daysFromCivil(year + carried, month0 - carried * 12 + 1, 1) + day - 1) * 86400
+           - kUnixAt1996;
+}
+
+// Epoch seconds of a linear count: the leap second counts from 1997-07-01 on.
+std::int64_t withLeapSecond(std::int64_t linear)
+{
+    return linear >= kLeapSecond ? linear + 1 : linear;
+}
+
+// The low 32 bits, as a signed value.
+std::int32_t wrap32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v));
+}
+
+// The calendar and day-of-year forms hand their year to the broken-down
+// record's 32-bit years-since-1900 field, where year - 1900 wraps.
+std::int64_t recordYear(std::int32_t year)
+{
+    return std::int64_t{wrap32(std::int64_t{year} - 1900)} + 1900;
+}
+
+constexpr std::int32_t kLo = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kHi = std::numeric_limits<std::int32_t>::max();
+constexpr std::int32_t kExtremes[] = {kLo, kLo + 1, -1, 0, 1, kHi - 1, kHi};
+
+// A day number names the date (day - 1) days after 1996-01-01, however far.
+TEST(TimeScale, ExtremeDayNumbersGiveTheirDates)
+{
+    for (const std::int32_t day : kExtremes) {
+        SCOPED_TRACE(day);
+        const auto unix = static_cast<std::time_t>((std::int64_t{day} - 1) * 86400 + kUnixAt1996);
+        std::tm want{};
+        ASSERT_NE(gmtime_r(&unix, &want), nullptr);
+        EXPECT_EQ(dateMismatch(*getDateFromDay1996(day), want), "");
+    }
+}
+
+// A calendar record's date is counted in full and its time of day added,
+// as counted, in wrapping 32-bit arithmetic; its month less 1 wraps too.
+// The broken-down form counts every field, time of day included, in full
+// and wraps the total; the record then holds the reference date.
+TEST(TimeScale, ExtremeCalendarFieldsWrapTheirCount)
+{
+    const auto calendar = [](std::int32_t year, std::int32_t month, std::int32_t day,
+                             std::int32_t hour, std::int32_t minute, std::int32_t second) {
+        const std::int64_t midnight =
+            withLeapSecond(linearMidnightOf(recordYear(year), wrap32(std::int64_t{month} - 1), day));
+        return wrap32(midnight + std::int64_t{hour} * 3600 + std::int64_t{minute} * 60 + second);
+    };
+    for (const std::int32_t v : kExtremes) {
+        for (const std::int32_t w : kExtremes) {
+            SCOPED_TRACE(testing::Message() << v << ", " << w);
+            EXPECT_EQ(cvtToSec1996_0(v, w, v, w, v, w), calendar(v, w, v, w, v, w));
+            EXPECT_EQ(cvtToSec1996_0(w, v, w, v, w, v), calendar(w, v, w, v, w, v));
+
             std::tm date = tmOf(0, 1, 1, 0, 0, 0);
             date.tm_year = v;
             date.tm_mon = w;
@@ -213,18 +282,63 @@ TEST(TimeScale, ExtremeInputsStayDefined)
             date.tm_hour = w;
             date.tm_min = v;
             date.tm_sec = w;
-            getSecondsSince1996FromDate(&date);
+            const std::int64_t linear = linearMidnightOf(std::int64_t{v} + 1900, w, v)
+                                        + std::int64_t{w} * 3600 + std::int64_t{v} * 60 + w;
+            EXPECT_EQ(getSecondsSince1996FromDate(&date), wrap32(withLeapSecond(linear)));
+            EXPECT_EQ(utcOf(date), (Utc{1996, 1, 1, 0, 0, 0}));
         }
     }
-    const double days[] = {std::nan(""), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity(), 1e300, -1e300,
-                           2147483648.0, -2147483649.0, -0.5, -366.25, 99999.999};
-    for (double d : days) {
-        for (std::int32_t y : ints) {
-            cvtToSec1996_yd_0(y, d);
+}
+
+// A day of year is cut to a whole day and a second of the day, each
+// truncated toward zero and held at the 32-bit limits (not a number counts
+// as 0); the result is the midnight of that day of the year, counted in
+// full, plus that second, wrapped. The shared area holds the day's noon, or
+// the noon wrapped onto the scale where its year is beyond the record's.
+TEST(TimeScale, ExtremeDaysOfYearAreCutAndWrapped)
+{
+    struct Cut {
+        double dayOfYear;
+        std::int32_t whole;
+        std::int32_t secondOfDay;
+    };
+    const Cut cuts[] = {
+        {std::nan(""), 0, 0},
+        {std::numeric_limits<double>::infinity(), kHi, kHi},
+        {-std::numeric_limits<double>::infinity(), kLo, kLo},
+        {1e300, kHi, kHi},
+        {-1e300, kLo, kLo},
+        {2147483648.0, kHi, 86400},
+        {-2147483649.0, kLo, -86399},
+        {-0.5, 0, -43199},
+        {-366.25, -366, -21599},
+        {99999.999, 99999, 86314},
+    };
+    const std::tm *area = getDateFromSecondsSince1996(0);
+    for (const Cut &cut : cuts) {
+        for (const std::int32_t year : kExtremes) {
+            SCOPED_TRACE(testing::Message() << cut.dayOfYear << " of " << year);
+            const std::int64_t midnight =
+                withLeapSecond(linearMidnightOf(recordYear(year), 0, cut.whole));
+            const std::int32_t want = wrap32(midnight + cut.secondOfDay);
+            const std::int64_t noon = withLeapSecond(linearMidnightOf(recordYear(year), 0, 1))
+                                      + (std::int64_t{cut.whole} - 1) * 86400 + 43200;
+            const auto unixNoon =
+                static_cast<std::time_t>(noon + kUnixAt1996 - (noon >= kLeapSecond ? 1 : 0));
+            std::tm noonDate{};
+            if (gmtime_r(&unixNoon, &noonDate) == nullptr) {
+                noonDate = libcDateOf(wrap32(noon));
+            }
+
+            getDateFromSecondsSince1996(0);
+            EXPECT_EQ(cvtToSec1996_yd_0(year, cut.dayOfYear), want);
+            EXPECT_EQ(dateMismatch(*area, noonDate), "");
+            getDateFromSecondsSince1996(0);
+            const YearDayTime yearDay{cut.dayOfYear, year};
+            EXPECT_EQ(cvtToSec1996_yd(&yearDay), want);
+            EXPECT_EQ(dateMismatch(*area, noonDate), "");
         }
     }
-    SUCCEED();
 }
 
 }  // namespace

@@ -58,13 +58,15 @@ while [ $k -lt $blocks ]; do
     fi
     [ -f "$file" ] || fail "no daily file $file"
     # Clock reading, seconds and microseconds, in the host's byte order.
-    got=$(od -An -tu4 -j $((32 + 272 * index + 0)) -N12 "$file" | tr -s ' ' | sed 's/^ //')
+    got=$(od -An -tu4 -j $((32 + 272 * index)) -N12 "$file" | tr -s ' ' | sed 's/^ //')
     [ "$got" = "$clock $seconds 0" ] ||
         fail "$file record $index: clock, seconds, microseconds $got, expected $clock $seconds 0"
     index=$((index + 1))
     k=$((k + 1))
 done
 
+# The file names hold no blanks or patterns: split them into arguments.
+# shellcheck disable=SC2086
 set -- $days
 [ $# -eq 2 ] || fail "the records lie in $# daily files:$days"
 for file in "$@"; do

@@ -14,6 +14,10 @@
 #   - pimslice and kvelslice, each into a fresh base directory, on a copy
 #     of the file whose blocks stand in shuffled order within each thousand,
 #     against the fresh run (one run each: every group rewrites its day);
+#   - pimslice and kvelslice on a file of 200000 blocks whose groups of a
+#     thousand cycle over ten days, 20000 blocks of each day: a fresh run,
+#     and a run again into a base directory that a first run filled,
+#     against that fresh run;
 #   - blockwrap and cat, each reading from a pipe and writing to a pipe that
 #     is drained to /dev/null: cat FILE | blockwrap | cat > /dev/null against
 #     cat FILE | cat | cat > /dev/null.
@@ -54,7 +58,23 @@ tail -c +$((header + 1)) "$file" | split -b 854 -a 7 -d - "$work/blocks/b"
   for w in ../window.*; do shuf --random-source=<(yes) "$w" | xargs cat; done) >>"$shuffled"
 rm -rf "$work/blocks"
 [[ $(stat -c %s "$shuffled") -eq $bytes ]] || { echo "throughput.sh: shuffling lost bytes" >&2; exit 1; }
-cat "$file" "$shuffled" >/dev/null # into the page cache
+# Ten days of 20000 blocks each, from just after a midnight on (the sample
+# clock reads 29496 near the first one and ticks about once a second), in
+# groups of a thousand taken from each day in turn.
+cycling=$work/cycling.dat
+mkdir "$work/days"
+for day in $(seq 0 9); do
+  "$build/tools/sample/orv_sample" level0 "$work/days/$day.dat" --blocks 20000 \
+    --clock-start $((29600 + 86400 * day)) --clock-step 1
+  tail -c +$((header + 1)) "$work/days/$day.dat" | split -b 854000 -a 2 -d - "$work/days/$day."
+done
+head -c "$header" "$work/days/0.dat" >"$cycling"
+for group in $(seq -w 0 19); do
+  for day in $(seq 0 9); do cat "$work/days/$day.$group"; done
+done >>"$cycling"
+rm -rf "$work/days"
+[[ $(stat -c %s "$cycling") -eq $((header + 200000 * 854)) ]] || { echo "throughput.sh: cycling file has the wrong size" >&2; exit 1; }
+cat "$file" "$shuffled" "$cycling" >/dev/null # into the page cache
 
 runs=0
 # Best wall-clock seconds of three runs of a shell command, each into fresh
@@ -78,7 +98,7 @@ best_of_three() {
   echo "$best"
 }
 
-export B=$build F=$file S=$shuffled
+export B=$build F=$file S=$shuffled C=$cycling
 t_cat=$(best_of_three 'cat "$F" > /dev/null')
 t_pim=$(best_of_three '"$B/level1/pimslice" "$F"')
 t_kvel=$(best_of_three '"$B/level1/kvelslice" "$F"')
@@ -86,12 +106,16 @@ t_pim_again=$(best_of_three '"$B/level1/pimslice" "$F"' '"$B/level1/pimslice" "$
 t_kvel_again=$(best_of_three '"$B/level1/kvelslice" "$F"' '"$B/level1/kvelslice" "$F"')
 t_pim_shuffled=$(TRIES=1 best_of_three '"$B/level1/pimslice" "$S"')
 t_kvel_shuffled=$(TRIES=1 best_of_three '"$B/level1/kvelslice" "$S"')
+t_pim_cycling=$(best_of_three '"$B/level1/pimslice" "$C"')
+t_kvel_cycling=$(best_of_three '"$B/level1/kvelslice" "$C"')
+t_pim_cycling_again=$(best_of_three '"$B/level1/pimslice" "$C"' '"$B/level1/pimslice" "$C"')
+t_kvel_cycling_again=$(best_of_three '"$B/level1/kvelslice" "$C"' '"$B/level1/kvelslice" "$C"')
 t_catpipe=$(best_of_three 'cat "$F" | cat | cat > /dev/null')
 t_wrap=$(best_of_three 'set -o pipefail; cat "$F" | "$B/blockwrap/blockwrap" | cat > /dev/null')
 
-echo "Level-0 file: $blocks blocks, $bytes bytes; best of three runs each (shuffled: one)"
+echo "Level-0 file: $blocks blocks, $bytes bytes; CYCLING: 200000 blocks over ten days; best of three runs each (shuffled: one)"
 echo "Base directories on $(stat -f -c %T "$work") ($work)"
-echo "ratio: fresh runs against cat FILE, again and SHUFFLED against the same program's fresh run, blockwrap against cat | cat | cat"
+echo "ratio: fresh runs against cat FILE, again and SHUFFLED against the same program's fresh run, CYCLING again against CYCLING, blockwrap against cat | cat | cat"
 printf '%-34s %9s %10s %12s %10s\n' "run" "seconds" "MB/s" "blocks/s" "ratio"
 row() { # name seconds reference-seconds
   awk -v n="$1" -v t="$2" -v r="$3" -v by="$bytes" -v bl="$blocks" 'BEGIN {
@@ -104,5 +128,9 @@ row "pimslice FILE, again" "$t_pim_again" "$t_pim"
 row "kvelslice FILE, again" "$t_kvel_again" "$t_kvel"
 row "pimslice SHUFFLED" "$t_pim_shuffled" "$t_pim"
 row "kvelslice SHUFFLED" "$t_kvel_shuffled" "$t_kvel"
+row "pimslice CYCLING" "$t_pim_cycling" "$t_cat"
+row "kvelslice CYCLING" "$t_kvel_cycling" "$t_cat"
+row "pimslice CYCLING, again" "$t_pim_cycling_again" "$t_pim_cycling"
+row "kvelslice CYCLING, again" "$t_kvel_cycling_again" "$t_kvel_cycling"
 row "cat FILE | cat | cat" "$t_catpipe" "$t_catpipe"
 row "cat FILE | blockwrap | cat" "$t_wrap" "$t_catpipe"

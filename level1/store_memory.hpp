@@ -23,11 +23,13 @@
 // seconds when either time has zero nanoseconds, which suggests whole
 // seconds. Any later change then gets later times, and the memory no
 // longer matches. A memory taken sooner is dropped, and the next visit
-// verifies that file afresh; a visit that changes nothing takes a memory
-// that is kept, so re-runs stay linear. The rule assumes the file's times
-// come from this host's clock, running forward: a clock set back, or a
-// network file system whose server's clock lags far behind this host's,
-// can still hide a change made in the same step.
+// verifies that file afresh. A file that a run only reads, as a re-run
+// does, settles once that margin has passed since its last change, and
+// from then on every visit resumes where the last one left it, so re-runs
+// stay linear. The rule assumes the file's times come from this host's
+// clock, running forward: a clock set back, or a network file system
+// whose server's clock lags behind this host's, can still hide a change
+// made within one step of the last one the store saw.
 #ifndef ORV_LEVEL1_STORE_MEMORY_HPP
 #define ORV_LEVEL1_STORE_MEMORY_HPP
 

@@ -52,7 +52,9 @@ int32_t cvtToSec1996(const CalendarTime *calendar);
 int32_t cvtToSec1996_0(int32_t year, int32_t month, int32_t day,
                        int32_t hour, int32_t minute, int32_t second);
 /* These two leave the noon of the whole day of year in the shared area
- * (11:59:59 once a leap second has passed since 1 January). */
+ * (11:59:59 once a leap second has passed since 1 January); for a year so
+ * far away that its years since 1900 do not fit the area's int field, that
+ * noon wrapped onto the 32-bit scale. */
 int32_t cvtToSec1996_yd(const YearDayTime *yearDay);
 int32_t cvtToSec1996_yd_0(int32_t year, double dayOfYear);
 

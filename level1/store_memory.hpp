@@ -4,9 +4,10 @@
 // stood (see store_append.hpp), with the file's identity as the store left
 // it: device, inode, size, and modification and change times.
 //
-// Every daily file the run visits is remembered, by its path, so a run
-// whose groups come back to a day after any number of other days resumes
-// where it left that day; an entry is a few numbers and the path.
+// Every daily file the run visits is remembered, by its path, whenever the
+// memory can be trusted (below), so a run whose groups come back to a day
+// after any number of other days resumes where it left that day; an entry
+// is a few numbers and the path.
 //
 // A visit trusts a memory only when the file's identity is unchanged. What
 // that detects: any change that gives the file another inode (a rewrite,

@@ -136,24 +136,30 @@ TYPED_TEST(StoreReads, FailedReadKeepsTheRecordsAppendedBeforeIt)
     EXPECT_TRUE(readFile(this->dailyFile(15)) == this->image(filed));
 }
 
-// On a file system that keeps whole seconds, a file put out of order by
-// hand right after the store left it, without a change of size, keeps the
-// times the store saw: the store does not trust what it learned of it, and
-// the re-filed copy is found with the file out of order and rewritten.
-TYPED_TEST(StoreReads, FileChangedInTheSameSecondIsVerifiedAfresh)
+// A file put out of order by hand right after the store left it, without a
+// change of size, may keep the times the store saw: within the step of
+// the file system's clock, and always within the second on a file system
+// that keeps whole seconds. The store does not trust what it learned of
+// it, and the re-filed copy is found with the file out of order and
+// rewritten.
+TYPED_TEST(StoreReads, FileChangedInPlaceRightAfterAVisitIsVerifiedAfresh)
 {
-    times = Times::WholeSeconds;
     const auto records = this->run(kMarch15 + 5000, 600, 0);
     const std::string file = this->dailyFile(15);
-    this->put(records);
-    this->put({records[0], records[1]});  // the store verifies the whole file
+    for (const Times kind : {Times::AsTheyAre, Times::WholeSeconds}) {
+        SCOPED_TRACE(kind == Times::AsTheyAre ? "times as they are" : "whole seconds");
+        times = kind;
+        fs::remove_all(this->base_ + "/1998.03");
+        this->put(records);
+        this->put({records[0], records[1]});  // the store verifies the whole file
 
-    std::vector<Bytes> edited = records;
-    std::swap(edited[300], edited[301]);
-    writeFile(file, this->image(edited));
-    this->put({records[2]});
-    EXPECT_TRUE(readFile(file) == this->image(records));
-    EXPECT_FALSE(fs::exists(file + ".overlap"));
+        std::vector<Bytes> edited = records;
+        std::swap(edited[300], edited[301]);
+        writeFile(file, this->image(edited));
+        this->put({records[2]});
+        EXPECT_TRUE(readFile(file) == this->image(records));
+        EXPECT_FALSE(fs::exists(file + ".overlap"));
+    }
 }
 
 // Groups that cycle over ten days, filed again: each visit resumes where

@@ -2,7 +2,7 @@
 // daily file keeps for its second is dropped without a rewrite, and every
 // file ends byte for byte as appending everything and rewriting would
 // leave it, also when the file was left out of order by hand or by an
-// older run, or changed since the store last left it.
+// older run (a file changed since the store last left it: store_reads_test).
 #include "store_support.hpp"
 
 namespace {
@@ -122,28 +122,6 @@ TYPED_TEST(StoreRerun, RefilingMatchesAppendingAndRewriting)
         EXPECT_EQ(inodeOf(file) != before, c.rewritten);
         EXPECT_FALSE(fs::exists(file + "-tmp"));
     }
-}
-
-// A file the store left, then put out of order by hand without a change
-// of size: the store does not trust what it learned of it before.
-TYPED_TEST(StoreRerun, FileChangedSinceTheStoreLeftItIsReadAfresh)
-{
-    std::vector<Bytes> records;
-    for (unsigned i = 0; i < 600; ++i) {
-        records.push_back(this->rec(kMarch16 + 5 * i, i));
-    }
-    const std::string file = this->dailyFile(16);
-    this->put(records);
-    this->put({records[0], records[1]});  // the store learns the whole file is in order
-
-    // Edited at once, within the step of the file system's clock, so the
-    // file may keep the times the store saw.
-    std::vector<Bytes> edited = records;
-    std::swap(edited[300], edited[301]);
-    writeFile(file, this->image(edited));
-    this->put({records[2]});
-    EXPECT_TRUE(readFile(file) == this->image(records));
-    EXPECT_FALSE(fs::exists(file + ".overlap"));
 }
 
 }  // namespace

@@ -17,7 +17,7 @@
 // large chunks. Only the second filing is timed.
 //
 // Each run starts from an empty base directory below /tmp.
-#include "orv/level1.h"
+#include "store.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // directory that another run made after the caller found it missing counts
 // as made: two runs filing into one base directory may both find a month
 // or day directory missing and both try to make it.
-#include "orv/level1.h"
+#include "store.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -6,7 +6,7 @@
 // The prefix is made of the base directory's components after its one
 // "data" component, each followed by a point (/archive/data/l1/pim gives
 // "l1.pim."), up to the first component that begins with a blank or a tab.
-#include "orv/level1.h"
+#include "store.h"
 #include "orv/orv_time.h"
 
 #include <array>

@@ -1,5 +1,5 @@
 // Tells whether a path can be opened as a directory.
-#include "orv/level1.h"
+#include "store.h"
 
 #include <dirent.h>
 

@@ -24,7 +24,7 @@
 #include <unistd.h>
 
 #include "orv/level0.h"
-#include "orv/level1.h"
+#include "store.h"
 
 #include "level0_stream.hpp"
 

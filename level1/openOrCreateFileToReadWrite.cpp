@@ -1,5 +1,5 @@
 // Opens a file for reading and writing, creating it when it cannot be opened.
-#include "orv/level1.h"
+#include "store.h"
 
 #include "file_io.hpp"
 

@@ -1,5 +1,5 @@
 // Reads exactly count bytes with one read call, or ends the run.
-#include "orv/level1.h"
+#include "store.h"
 
 #include "file_io.hpp"
 

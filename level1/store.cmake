@@ -11,3 +11,5 @@ add_library(orv_store STATIC
   ${CMAKE_CURRENT_LIST_DIR}/writeToFile.cpp
 )
 target_link_libraries(orv_store PUBLIC orv)
+# store.h, the store's own declarations, which are not installed.
+target_include_directories(orv_store PUBLIC ${CMAKE_CURRENT_LIST_DIR})

@@ -13,7 +13,7 @@
 #ifndef ORV_LEVEL1_STORE_IO_HPP
 #define ORV_LEVEL1_STORE_IO_HPP
 
-#include "orv/level1.h"
+#include "store.h"
 
 #include "file_io.hpp"
 

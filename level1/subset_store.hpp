@@ -36,7 +36,7 @@
 #ifndef ORV_LEVEL1_SUBSET_STORE_HPP
 #define ORV_LEVEL1_SUBSET_STORE_HPP
 
-#include "orv/level1.h"
+#include "store.h"
 #include "orv/orv_time.h"
 
 #include "store_append.hpp"

@@ -1,5 +1,5 @@
 // Writes exactly count bytes with one write call, or ends the run.
-#include "orv/level1.h"
+#include "store.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
-/* Level-1 subset records, their builders, and the daily subset file store
- * with its path rule and file helpers. */
+/* Level-1 subset records, their builders, and the header of the daily
+ * subset files. */
 #ifndef ORV_LEVEL1_H
 #define ORV_LEVEL1_H
 
@@ -96,23 +96,9 @@ ORV_STATIC_ASSERT(sizeof(SubsetFileHeader) == 32, "SubsetFileHeader is 32 bytes"
 #define SUBSET_BYTE_ORDER_MARK 0x00010203u
 #define PIM_DATA_TYPE_ID 512u
 #define KVEL_DATA_TYPE_ID 256u
-#define SUBSET_PATH_SIZE 256
 
 void BuildL1PimSubset(const unsigned char *record, L1PimSubset *subset);
 void BuildL1KvelSubset(const unsigned char *record, L1KvelSubset *subset);
-
-/* File every record of the group up to the first whose seconds are 0. */
-void putPimSubsetGroup(const L1PimSubset *group);
-void putKvelSubsetGroup(const L1KvelSubset *group);
-
-/* Path rule and file helpers: each succeeds or ends the process. */
-void determineDataFilePathAndCreateDirsAsNeeded(uint32_t seconds, const char *suffix,
-                                                char *path, char letter);
-void createDirectory(const char *path);
-int directoryExists(const char *path);
-int openOrCreateFileToReadWrite(const char *path);
-void readFromFile(int descriptor, void *buffer, uint32_t count);
-void writeToFile(int descriptor, const void *buffer, uint32_t count);
 
 #ifdef __cplusplus
 }

@@ -19,7 +19,7 @@
 
 #include "../level0/epoch_stub.hpp"
 #include "orv/level0.h"
-#include "orv/level1.h"
+#include "store.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #ifndef ORV_TESTS_STORE_SUPPORT_HPP
 #define ORV_TESTS_STORE_SUPPORT_HPP
 
-#include "orv/level1.h"
+#include "store.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,8 @@
 // dropped without a rewrite, found by a cursor that reads the file in
 // large chunks. Only the second filing is timed.
 //
-// Each run starts from an empty base directory below /tmp.
+// Each run starts from an empty base directory below the temporary
+// directory (TMPDIR, default /tmp).
 #include "store.h"
 
 #include <benchmark/benchmark.h>
@@ -85,8 +86,8 @@ class BaseDirectory {
 public:
     explicit BaseDirectory(const char *variable)
     {
-        char pattern[] = "/tmp/orv-bench-store-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        std::string pattern = (fs::temp_directory_path() / "orv-bench-store-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
         }

@@ -18,8 +18,10 @@
 // incoming record with the file's record of its second, and extends that
 // verified prefix as it goes; records this visit appends extend it too.
 // When a visit dropped a copy and asked for no rewrite, the rest of the
-// file is verified on leaving; if it is not strictly increasing the file
-// is rewritten after all, as the record appended would have made it.
+// file is verified on leaving, and its header is compared with the one the
+// store writes; if the file is not strictly increasing, or its header
+// differs, the file is rewritten after all, as the record appended would
+// have made it.
 // A record whose seconds lie before where the cursor stands sets it back,
 // by a binary search, once a visit; after that, as records in shuffled
 // order bring them, such a record asks for the rewrite.
@@ -120,6 +122,18 @@ public:
             }
         }
         return true;
+    }
+
+    // Whether the file's header is the one the store writes: read once,
+    // after the records not yet written, and known from then on with what
+    // the visit learned of the file.
+    bool hasOwnHeader(std::uint32_t dataTypeId)
+    {
+        if (!prefix_.headerChecked) {
+            flush();
+            prefix_.headerChecked = Buffers<RecordSize>::hasOwnHeader(descriptor_, dataTypeId);
+        }
+        return prefix_.headerChecked;
     }
 
     // What the visit learned of the file.

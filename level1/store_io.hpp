@@ -81,15 +81,6 @@ struct stat statusOf(int descriptor, const char *path)
     return status;
 }
 
-struct stat statusOfPath(const char *path)
-{
-    struct stat status;
-    if (stat(path, &status) != 0) {
-        failOn("Unable to get the size of file", path);
-    }
-    return status;
-}
-
 off_t sizeOf(int descriptor, const char *path)
 {
     return statusOf(descriptor, path).st_size;
@@ -140,9 +131,11 @@ int openOwnFile(const char *path)
         }
         close(descriptor);
     }
+    // What cannot be removed or created ends the run with the message of a
+    // store file that can be neither opened nor created, and its reason.
     if (descriptor >= 0 || errno != ENOENT) {
         if (unlink(path) != 0 && errno != ENOENT) {
-            failOn("Unable to remove file", path);
+            orv::level1::failToCreate(path);
         }
     }
     const int created = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -152,14 +145,15 @@ int openOwnFile(const char *path)
     return created;
 }
 
-// What is known of the order of a daily file's records: the first records
-// of it stand in strictly increasing seconds, the last of them being
-// lastSeconds. position is where a visit's search for re-filed records
-// stood when it left the file.
+// What is known of a daily file: its first records stand in strictly
+// increasing seconds, the last of them being lastSeconds; with
+// headerChecked, its header is the one the store writes. position is where
+// a visit's search for re-filed records stood when it left the file.
 struct VerifiedPrefix {
     std::uint64_t records = 0;
     std::uint32_t lastSeconds = 0;
     std::uint64_t position = 0;
+    bool headerChecked = false;
 };
 
 // Sizes and places of the records of one build.
@@ -201,10 +195,28 @@ struct Buffers {
     // a file just created or emptied).
     static void writeHeader(int descriptor, std::uint32_t dataTypeId)
     {
-        headerBuffer = SubsetFileHeader{};
-        headerBuffer.byteOrderMark = SUBSET_BYTE_ORDER_MARK;
-        headerBuffer.dataTypeId = dataTypeId;
+        headerBuffer = headerOf(dataTypeId);
         writeToFile(descriptor, &headerBuffer, kHeaderSize);
+    }
+
+    // Whether the file's first 32 bytes are the header writeHeader writes.
+    static bool hasOwnHeader(int descriptor, std::uint32_t dataTypeId)
+    {
+        const SubsetFileHeader own = headerOf(dataTypeId);
+        SubsetFileHeader found;
+        readAt(descriptor, &found, kHeaderSize, 0);
+        return std::memcmp(&found, &own, kHeaderSize) == 0;
+    }
+
+private:
+    // The byte order mark and the data type id in this host's order, then
+    // 24 zero bytes.
+    static SubsetFileHeader headerOf(std::uint32_t dataTypeId)
+    {
+        SubsetFileHeader header{};
+        header.byteOrderMark = SUBSET_BYTE_ORDER_MARK;
+        header.dataTypeId = dataTypeId;
+        return header;
     }
 };
 

@@ -1,36 +1,45 @@
 // What the daily subset file store remembers, for the rest of the run, of
 // the daily files it has left: how far each was verified to stand in
-// strictly increasing seconds and where the search for re-filed records
-// stood (see store_append.hpp), with the file's identity as the store left
-// it: device, inode, size, and modification and change times.
+// strictly increasing seconds, whether its header was seen to be the one
+// the store writes, and where the search for re-filed records stood (see
+// store_append.hpp), with the file's identity: device, inode, size, and
+// modification and change times.
 //
 // Every daily file the run visits is remembered, by its path, whenever the
 // memory can be trusted (below), so a run whose groups come back to a day
 // after any number of other days resumes where it left that day; an entry
 // is a few numbers and the path.
 //
-// A visit trusts a memory only when the file's identity is unchanged. What
-// that detects: any change that gives the file another inode (a rewrite,
-// which renames a new file over it), another size, or another modification
-// or change time. What it cannot detect on its own: a change in place at
-// the same size whose times read the same as before, which happens when
-// the change comes within one step of the file system's clock of the last
-// change the store saw. That step is a clock tick (a few milliseconds) on
-// file systems with sub-second times and a whole second (two on some) on
-// file systems that keep whole seconds, as ext4 with small inodes and many
-// network file systems do. So a memory is kept only when the file's
-// modification and change times are clearly older than the moment the
-// memory is taken: by more than 50 milliseconds, or by more than 2.05
-// seconds when either time has zero nanoseconds, which suggests whole
-// seconds. Any later change then gets later times, and the memory no
-// longer matches. A memory taken sooner is dropped, and the next visit
-// verifies that file afresh. A file that a run only reads, as a re-run
-// does, settles once that margin has passed since its last change, and
-// from then on every visit resumes where the last one left it, so re-runs
-// stay linear. The rule assumes the file's times come from this host's
-// clock, running forward: a clock set back, or a network file system
-// whose server's clock lags behind this host's, can still hide a change
-// made within one step of the last one the store saw.
+// A visit trusts a memory only when the file's identity is the one the
+// memory holds. What that detects: any change that gives the file another
+// inode (a rewrite, which renames a new file over it), another size, or
+// another modification or change time. What it cannot detect on its own:
+// a change in place at the same size whose times read the same as before,
+// which happens when the change comes within one step of the file system's
+// clock of the change before it. That step is a clock tick (a few
+// milliseconds) on file systems with sub-second times and a whole second
+// (two on some) on file systems that keep whole seconds, as ext4 with
+// small inodes and many network file systems do.
+//
+// So a visit's memory is kept only when
+// - the file's identity as the visit leaves it is its identity as the
+//   visit found it on entering, before it read anything: nothing changed
+//   the file while the visit read it, and the visit wrote nothing to it
+//   (a visit that appends, cuts back or rewrites gives the file times
+//   after the visit began, so such a visit is never remembered); and
+// - the file's modification and change times are clearly older than the
+//   moment the visit began: by more than 50 milliseconds, or by more than
+//   2.05 seconds when either time has zero nanoseconds, which suggests
+//   whole seconds. Any change after that moment, during the visit or
+//   later, then gets later times, and the memory no longer matches.
+// Otherwise the memory is dropped, and the next visit verifies that file
+// afresh. A file that a run only reads, as a re-run does, settles once
+// that margin has passed since its last change, and from then on every
+// visit resumes where the last one left it, so re-runs stay linear. The
+// rule assumes the file's times come from this host's clock, running
+// forward: a clock set back, or a network file system whose server's clock
+// lags behind this host's, can still hide a change made within one step of
+// the one before it.
 #ifndef ORV_LEVEL1_STORE_MEMORY_HPP
 #define ORV_LEVEL1_STORE_MEMORY_HPP
 
@@ -93,57 +102,77 @@ bool clearlyBefore(const timespec &stamp, const timespec &now, std::int64_t marg
     return difference >= margin;
 }
 
-// Whether a memory of a file whose identity is this, taken now, can be
-// trusted later: whether any change of the file after now must change its
-// times.
-bool settledNow(const FileIdentity &identity)
+// The moment a visit begins, read before it opens its file.
+timespec visitBegins()
 {
     timespec now{};
     if (clock_gettime(CLOCK_REALTIME, &now) != 0) {
-        return false;
+        now = timespec{};  // no clock: no time is clearly older, nothing is kept
     }
+    return now;
+}
+
+// What a visit saw of its file as it entered it: the file's identity and
+// the moment the visit began.
+struct Sighting {
+    FileIdentity identity;
+    timespec began{};
+};
+
+// Whether any change of a file sighted so after the visit began must change
+// its times.
+bool settledBefore(const Sighting &sighting)
+{
+    const FileIdentity &identity = sighting.identity;
     const bool wholeSeconds = identity.modified.tv_nsec == 0 || identity.changed.tv_nsec == 0;
     const std::int64_t margin = wholeSeconds ? kWholeSecondsMargin : kClockMargin;
-    return clearlyBefore(identity.modified, now, margin) &&
-           clearlyBefore(identity.changed, now, margin);
+    return clearlyBefore(identity.modified, sighting.began, margin) &&
+           clearlyBefore(identity.changed, sighting.began, margin);
 }
 
 template <std::size_t RecordSize>
 class FileMemory {
 public:
-    // What was learned of the daily file at path, whose status is given, if
-    // it is as the store left it; else nothing.
-    static VerifiedPrefix recall(const char *path, const struct stat &status)
+    // What was learned of the daily file at path, sighted so on entering,
+    // if it is as the store left it; else nothing.
+    static VerifiedPrefix recall(const char *path, const Sighting &entered)
     {
         const auto found = entries.find(std::string_view(path));
-        if (found == entries.end() || !(found->second.identity == identityOf(status))) {
+        if (found == entries.end() || !(found->second.identity == entered.identity)) {
             return VerifiedPrefix{};
         }
         return found->second.prefix;
     }
 
-    // Remembers what was learned of the daily file at path, whose status
-    // as the store leaves it is given, if the memory can be trusted later;
-    // else forgets the file.
-    static void remember(const char *path, const struct stat &status, const VerifiedPrefix &prefix)
+    // Remembers what a visit learned of the daily file at path, sighted so
+    // on entering and of the given status as the visit leaves it, if the
+    // memory can be trusted later; else forgets the file.
+    static void remember(const char *path, const Sighting &entered, const struct stat &leaving,
+                         const VerifiedPrefix &prefix)
     {
-        const FileIdentity identity = identityOf(status);
-        const auto found = entries.find(std::string_view(path));
-        if (!settledNow(identity)) {
-            if (found != entries.end()) {
-                entries.erase(found);
-            }
+        if (!(identityOf(leaving) == entered.identity) || !settledBefore(entered)) {
+            forget(path);
             return;
         }
+        const auto found = entries.find(std::string_view(path));
         if (found != entries.end()) {
-            found->second = Entry{identity, prefix};
+            found->second = Entry{entered.identity, prefix};
             return;
         }
         // The memory only saves reading; without room for it, the next
         // visit verifies the file afresh.
         try {
-            entries.emplace(path, Entry{identity, prefix});
+            entries.emplace(path, Entry{entered.identity, prefix});
         } catch (const std::bad_alloc &) {
+        }
+    }
+
+    // Forgets the daily file at path, as a visit that wrote it leaves it.
+    static void forget(const char *path)
+    {
+        const auto found = entries.find(std::string_view(path));
+        if (found != entries.end()) {
+            entries.erase(found);
         }
     }
 

@@ -11,17 +11,20 @@
 // "-tmp" is always a file of the store's own (openOwnFile): a link found
 // there is removed, never written through.
 //
-// A rewrite that fails before its rename leaves "-tmp" empty, however
-// much of the day it held: it then stays only as the mark of the rewrite
-// still due. The store ends a run on a failure through exit, from its own
-// code and from the file helpers alike, so an exit handler empties it,
-// through the rewrite's own descriptor of "-tmp". The handler acts only for
-// the rewrite that owns "-tmp": in the process and the thread that started
-// it, and only until its rename begins. An exit from a child made with
-// fork, or from another thread, leaves "-tmp" alone, so it can never empty
-// the file that the rewrite is about to rename over the daily file. A run
-// killed by a signal runs no handler: its "-tmp" keeps what it held, and
-// the next rewrite of the day empties it before use.
+// A rewrite that fails before it closes "-tmp" leaves "-tmp" empty,
+// however much of the day it held: it then stays only as the mark of the
+// rewrite still due. The store ends a run on a failure through exit, from
+// its own code and from the file helpers alike, so an exit handler empties
+// it, through the rewrite's own descriptor of "-tmp". The handler acts only
+// for the rewrite that owns "-tmp": in the process and the thread that
+// started it, and only until "-tmp" is closed for its rename. An exit from
+// a child made with fork, or from another thread, leaves "-tmp" alone, so
+// it can never empty the file that the rewrite is about to rename over the
+// daily file. A failed close of "-tmp", or a failed rename, leaves "-tmp"
+// holding the whole sorted day beside the daily file, which keeps its
+// records. A run killed by a signal runs no handler: its "-tmp" keeps what
+// it held. Either way "-tmp" marks the rewrite still due, and the next
+// visit of the day empties it before use and rewrites the day.
 //
 // The file is read in large chunks and "-tmp" and ".overlap" are written
 // in large writes, so the rewrite's memory is the sort table plus the
@@ -71,9 +74,8 @@ public:
 
     // Rewrites the daily file sorted, with one record to a second, closes
     // descriptor and puts the new content in the file's place. directory is
-    // the locked day directory. Gives what is known of the new content:
-    // all of it stands in strictly increasing seconds.
-    static VerifiedPrefix reorderFile(int descriptor, const char *path, std::uint32_t dataTypeId,
+    // the locked day directory.
+    static void reorderFile(int descriptor, const char *path, std::uint32_t dataTypeId,
                             const DayDirectory &directory)
     {
         std::free(pSortTracker);
@@ -123,15 +125,12 @@ public:
         RecordWriter<RecordSize> overlapWriter(B::overlap.data());
         std::array<unsigned char, RecordSize> keptRecord;
         int overlapDescriptor = -1;
-        VerifiedPrefix kept;
         for (std::uint32_t k = 0; k < records; ++k) {
             const unsigned char *current = reader.fetch(k);
 
             if (k == 0 || secondsAt(current) != secondsAt(keptRecord.data())) {
                 tmpWriter.put(tmpDescriptor, current);
                 std::memcpy(keptRecord.data(), current, RecordSize);
-                ++kept.records;
-                kept.lastSeconds = secondsAt(current);
             } else if (std::memcmp(current, keptRecord.data(), RecordSize) != 0) {
                 if (overlapDescriptor < 0) {
                     overlapDescriptor = openOverlap(overlapPath.data());
@@ -147,7 +146,9 @@ public:
 
         // Everything the new daily file drops must be on disk before it
         // takes the old file's place. "-tmp" stays open, for the exit
-        // handler, until its rename begins.
+        // handler, until it is closed for its rename; the handler lets go
+        // of it first, since a close that fails releases the descriptor
+        // all the same.
         flushToDisk(tmpDescriptor, "Unable to flush file", tmpPath.data());
         if (overlapDescriptor >= 0) {
             flushAndClose(overlapDescriptor, overlapPath.data());
@@ -164,14 +165,13 @@ public:
             std::exit(1);
         }
         directory.flush();
-        return kept;
     }
 
 private:
     // The sort table of the last rewrite, kept until the next one.
     static inline SortTracker *pSortTracker = nullptr;
-    // The "-tmp" of the rewrite in progress, from its opening until its
-    // rename begins, and who owns it; descriptor -1 otherwise.
+    // The "-tmp" of the rewrite in progress, from its opening until it is
+    // closed for its rename, and who owns it; descriptor -1 otherwise.
     struct Unfinished {
         int descriptor = -1;
         pid_t process = 0;

@@ -7,10 +7,13 @@
 // next record that enters a day, or to the end of the group:
 //
 // - Entering the day (store_day.hpp) locks the day directory, so runs that
-//   file into one day take turns, opens or creates the file and cuts it
-//   back to whole records. A "-tmp" beside the file (anything at that
-//   name, a link included), the mark of a rewrite that a visit did not get
-//   through, asks for a rewrite on leaving.
+//   file into one day take turns, opens the file and cuts it back to whole
+//   records. Only a missing file is created; no store file is opened
+//   through a symbolic link at its name, and any other failure to open an
+//   existing one ends the run, so nothing is written over its records. A
+//   "-tmp" beside the file (anything at that name, a link included), the
+//   mark of a rewrite that a visit did not get through, asks for a rewrite
+//   on leaving.
 // - Appending: a record whose seconds are not later than those of the
 //   file's last record marks the file for a rewrite when the store leaves
 //   it. The last record of a file that already holds records is read once,
@@ -19,8 +22,9 @@
 //   writes the file while this one holds the lock). Before the first such
 //   record is appended, the mark of the rewrite due is made. A record that
 //   is an exact copy of the one the file keeps for its second is dropped
-//   without a rewrite (store_append.hpp); what a visit learned of the
-//   file's order serves the next visits of the run (store_memory.hpp).
+//   without a rewrite (store_append.hpp), unless the file's header is not
+//   the one a rewrite would write; what a visit that only read the file
+//   learned of it serves the next visits of the run (store_memory.hpp).
 //   Appended records are gathered and written one buffer of about 64 KiB
 //   at a time.
 // - Rewriting (store_rewrite.hpp) sorts the file, sets records aside in
@@ -121,20 +125,33 @@ private:
             needReorder_ = fileExists(tmpPath_.data());
             lastSeconds_ = 0;
             droppedCopy_ = false;
-            descriptor_ = open(path_.data(), O_RDWR);
+            const timespec began = visitBegins();
+            descriptor_ = open(path_.data(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
             if (descriptor_ < 0) {
+                // Only a missing file is new. Any other failure to open it
+                // (a symbolic link at its name, an I/O error, no descriptor
+                // left) ends the run: taking an existing file for a new one
+                // would write over its records.
+                if (errno != ENOENT) {
+                    orv::level1::failToCreate(path_.data());
+                }
                 descriptor_ = openOrCreateFileToReadWrite(path_.data());
                 B::writeHeader(descriptor_, Build::dataTypeId);
-                appender_.start(descriptor_, 0, VerifiedPrefix{});
+                // Written by this visit, so never remembered as found.
+                entered_ = Sighting{};
+                VerifiedPrefix fresh;
+                fresh.headerChecked = true;
+                appender_.start(descriptor_, 0, fresh);
                 return;
             }
             const struct stat status = statusOf(descriptor_, path_.data());
+            entered_ = Sighting{identityOf(status), began};
             const std::uint64_t fileEnd = enterExistingFile<kRecordSize>(
                 descriptor_, path_.data(), status, Build::dataTypeId);
             // A file cut back on entering is not as any visit left it.
             const bool cutBack = static_cast<std::uint64_t>(status.st_size) != fileEnd;
             appender_.start(descriptor_, L::wholeRecordsIn(static_cast<off_t>(fileEnd)),
-                            cutBack ? VerifiedPrefix{} : Memory::recall(path_.data(), status));
+                            cutBack ? VerifiedPrefix{} : Memory::recall(path_.data(), entered_));
             if (fileEnd > kHeaderSize) {
                 readAt(descriptor_, B::dataBuffer.data(), kRecordSize, fileEnd - kRecordSize);
                 lastSeconds_ = secondsAt(B::dataBuffer.data());
@@ -170,17 +187,18 @@ private:
             appender_.flush();
             // A dropped copy stands for a rewrite that would have changed
             // nothing only if the whole file is in strictly increasing
-            // seconds.
-            if (droppedCopy_ && !needReorder_ && !appender_.wholeFileIncreasing()) {
+            // seconds and its header is the one a rewrite writes.
+            if (droppedCopy_ && !needReorder_ &&
+                !(appender_.wholeFileIncreasing() && appender_.hasOwnHeader(Build::dataTypeId))) {
                 markRewriteDue(tmpPath_.data(), directory_);
                 needReorder_ = true;
             }
             if (needReorder_) {
-                const VerifiedPrefix sorted = Rewriter<kRecordSize>::reorderFile(
-                    descriptor_, path_.data(), Build::dataTypeId, directory_);
-                Memory::remember(path_.data(), statusOfPath(path_.data()), sorted);
+                Rewriter<kRecordSize>::reorderFile(descriptor_, path_.data(), Build::dataTypeId,
+                                                   directory_);
+                Memory::forget(path_.data());
             } else {
-                Memory::remember(path_.data(), statusOf(descriptor_, path_.data()),
+                Memory::remember(path_.data(), entered_, statusOf(descriptor_, path_.data()),
                                  appender_.prefix());
                 closeFile(descriptor_, path_.data());
             }
@@ -193,6 +211,8 @@ private:
         std::array<char, SUBSET_PATH_SIZE> path_{};
         std::array<char, kSidePathSize> tmpPath_{};
         DayDirectory directory_;
+        // The file's identity as the visit found it, and when it began.
+        Sighting entered_;
         // Set exactly while the file's "-tmp" marks a rewrite due.
         bool needReorder_ = false;
         // The seconds of the file's last record, buffered records included;

@@ -24,3 +24,8 @@ gtest_discover_tests(store_differential_tests)
 add_executable(store_reads_tests ${CMAKE_CURRENT_LIST_DIR}/store_reads_test.cpp)
 target_link_libraries(store_reads_tests PRIVATE orv_store GTest::gtest_main)
 gtest_discover_tests(store_reads_tests)
+
+# Supplies its own open, so it is a program of its own.
+add_executable(store_opens_tests ${CMAKE_CURRENT_LIST_DIR}/store_opens_test.cpp)
+target_link_libraries(store_opens_tests PRIVATE orv_store GTest::gtest_main)
+gtest_discover_tests(store_opens_tests)

@@ -21,23 +21,10 @@ protected:
     // The store writes appended records 64 KiB at a time, rounded down to
     // whole records: 240 Pim or 819 Kvel records.
     static constexpr std::size_t kBufferRecords = 65536 / Build::size;
-
-    // count records one second apart from first, tagged from tag.
-    static std::vector<Bytes> run(std::uint32_t first, std::size_t count, unsigned tag = 0)
-    {
-        std::vector<Bytes> records;
-        for (std::size_t i = 0; i < count; ++i) {
-            records.push_back(rec(first + static_cast<std::uint32_t>(i), tag + static_cast<unsigned>(i)));
-        }
-        return records;
-    }
 };
 
 using Builds = ::testing::Types<PimBuild, KvelBuild>;
 TYPED_TEST_SUITE(StoreAppends, Builds);
-
-const std::uint32_t kMarch15 = epochSeconds(1998, 3, 15);
-const std::uint32_t kMarch16 = epochSeconds(1998, 3, 16);
 
 TYPED_TEST(StoreAppends, VisitsFillingTheBufferSeveralTimesAppendInOrder)
 {

@@ -2,10 +2,11 @@
 // cases of several runs of several groups over several days (midnight and
 // the leap-second day among them), with exact copies, conflicting records,
 // records out of order, re-runs and regrouped re-runs, and daily and
-// ".overlap" files damaged between runs as a failed run or a hand edit
-// leaves them. Every run is filed through the store and through the plain
-// model of store_reference.hpp; afterwards every file below the base
-// directory must equal the model's byte for byte, and no "-tmp" may remain.
+// ".overlap" files (their headers too) damaged between runs as a failed
+// run or a hand edit leaves them. Every run is filed through the store and
+// through the plain model of store_reference.hpp; afterwards every file
+// below the base directory must equal the model's byte for byte, and no
+// "-tmp" may remain.
 //
 // A failing case prints its seed; setting ORV_STORE_DIFF_SEED to that
 // seed runs that case alone.
@@ -322,14 +323,18 @@ private:
 };
 
 // A fresh directory for one case, removed with everything in it at the
-// end. It lies in memory (/dev/shm) where that is at hand, since the
-// store flushes every rewrite to disk and the cases make thousands of them.
+// end. It lies below TMPDIR when that is set; otherwise in memory
+// (/dev/shm) where that is at hand, since the store flushes every rewrite
+// to disk and the cases make thousands of them, else below /tmp.
 class CaseDir {
 public:
     CaseDir()
     {
-        std::string pattern = access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm/orv-diff-XXXXXX"
-                                                                   : "/tmp/orv-diff-XXXXXX";
+        const char *tmpdir = std::getenv("TMPDIR");
+        const std::string parent = tmpdir != nullptr && *tmpdir != '\0'  ? tmpdir
+                                   : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm"
+                                                                          : "/tmp";
+        std::string pattern = parent + "/orv-diff-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
@@ -620,7 +625,7 @@ Bytes garbage(RecordMaker &maker, std::size_t count)
     return bytes;
 }
 
-enum class Kind { Mixed, Reruns, PartialDaily, UnsortedDaily, TornOverlap, FailedRun };
+enum class Kind { Mixed, Reruns, PartialDaily, UnsortedDaily, TornOverlap, FailedRun, DamagedHeader };
 
 const char *nameOf(Kind kind)
 {
@@ -637,6 +642,8 @@ const char *nameOf(Kind kind)
         return "TornOverlap";
     case Kind::FailedRun:
         return "FailedRun";
+    case Kind::DamagedHeader:
+        return "DamagedHeader";
     }
     return "?";
 }
@@ -882,6 +889,44 @@ std::string failedRunCase(RecordMaker &maker, Harness &harness)
     return "";
 }
 
+// Daily files whose header was changed by hand (a byte of it, bytes 8 to
+// 15, or the byte order mark as a host of the other order writes it), then
+// visited again with copies, later records, conflicts or anything: a
+// visit that ends in a rewrite gives the file a fresh header, one that
+// only appends leaves the header as it is.
+std::string damagedHeaderCase(RecordMaker &maker, Harness &harness)
+{
+    const Run first = maker.anyRun(false);
+    if (!harness.fileRun(first)) {
+        return harness.failure();
+    }
+    const auto damaged = someOf(maker, harness.filedDays(), maker.rng.between(1, 3));
+    for (const std::uint32_t day : damaged) {
+        const std::string path = harness.model().dailyPath(day);
+        Bytes bytes = harness.bytesOf(path);
+        switch (maker.rng.below(3)) {
+        case 0: {
+            const std::size_t at = maker.rng.below(storeref::kHeaderSize);
+            bytes[at] = static_cast<unsigned char>(bytes[at] ^ maker.rng.between(1, 255));
+            break;
+        }
+        case 1:
+            std::fill(bytes.begin() + 8, bytes.begin() + 16, static_cast<unsigned char>('X'));
+            break;
+        default:
+            std::reverse(bytes.begin(), bytes.begin() + 4);
+            break;
+        }
+        harness.setFile(path, bytes);
+    }
+    Run second = maker.rng.chance(50) ? first : maker.anyRun(false);
+    visitDays(second, maker, harness, damaged, Visit::Random);
+    if (!harness.fileRun(second) || !harness.fileRun(maker.regrouped(first))) {
+        return harness.failure();
+    }
+    return "";
+}
+
 // Runs one case of a kind; gives an empty text when the store matched the
 // model after every run, else the first difference.
 std::string runCase(const BuildInfo &build, Kind kind, std::uint64_t seed)
@@ -902,6 +947,8 @@ std::string runCase(const BuildInfo &build, Kind kind, std::uint64_t seed)
         return tornOverlapCase(maker, harness);
     case Kind::FailedRun:
         return failedRunCase(maker, harness);
+    case Kind::DamagedHeader:
+        return damagedHeaderCase(maker, harness);
     }
     return "";
 }
@@ -968,6 +1015,11 @@ TEST(StoreDifferential, TornOverlapFile)
 TEST(StoreDifferential, UnsortedDailyFileWithTmpOfFailedRun)
 {
     runKind(Kind::FailedRun);
+}
+
+TEST(StoreDifferential, DamagedHeader)
+{
+    runKind(Kind::DamagedHeader);
 }
 
 }  // namespace

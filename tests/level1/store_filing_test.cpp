@@ -220,6 +220,109 @@ TYPED_TEST(StoreFiling, LinkAtTmpIsReplacedNotWrittenThrough)
     }
 }
 
+// A symbolic link at the daily file's name or at ".overlap" is never
+// followed, dangling or not: the run ends with the message of a file that
+// can be neither opened nor created, naming the link, and what the link
+// reaches (a file outside the base directory, or another day's daily
+// file) is left as it was.
+TYPED_TEST(StoreFiling, SymbolicLinkAtTheDailyFileOrOverlapIsRefused)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 6);
+    const Bytes kept = this->rec(t, 1);
+    const Bytes conflict = this->rec(t, 2);
+    const Bytes nextDay = this->rec(t + 86400, 3);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    const std::string other = this->dailyFile(kYear, kMonth, kDay + 1);
+    TempDir outside;
+    const std::string text = outside / "outside.txt";
+    const std::string textContent = "Text that no run of the store may touch";
+    const Bytes textBytes(textContent.begin(), textContent.end());
+
+    struct Case {
+        const char *what;
+        std::string at;      // where the link stands
+        std::string target;  // what it reaches
+        bool dayFiledFirst;  // the day holds a record before the link is made
+    };
+    const std::vector<Case> cases{
+        {"daily file, link to a file outside", file, text, false},
+        {"daily file, dangling link", file, text + ".missing", false},
+        {".overlap, link to a file outside", file + ".overlap", text, true},
+        {".overlap, link to another day's daily file", file + ".overlap", other, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        writeFile(text, textBytes);
+        this->put({nextDay});
+        if (c.dayFiledFirst) {
+            this->put({kept});
+        } else {
+            fs::create_directories(fs::path(file).parent_path());
+        }
+        fs::create_symlink(c.target, c.at);
+
+        // A record of the day; where it is filed before, a record of a
+        // second the file holds, which sets the other aside.
+        const ChildResult child = runInChild([&] { this->put({c.dayFiledFirst ? conflict : kept}); });
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, "openOrCreateFileToReadWrite\n\t: Too many levels of symbolic links\n"
+                             "Unable to create file " + c.at + "\n\nExiting.\n\n");
+        EXPECT_TRUE(readFile(text) == textBytes);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(text + ".missing")));
+        EXPECT_TRUE(readFile(other) == this->image({nextDay}));
+        EXPECT_TRUE(fs::is_symlink(c.at));
+    }
+}
+
+// A second hard link to a daily file, as a backup snapshot makes, is not
+// refused: records are appended to the file in place, which the snapshot
+// shares, and a rewrite puts a new file in the daily file's place, which
+// the snapshot does not see.
+TYPED_TEST(StoreFiling, HardLinkedDailyFileIsFiledAsAnyOther)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 6);
+    const Bytes r0 = this->rec(t, 0);
+    const Bytes r1 = this->rec(t + 1, 1);
+    const Bytes r2 = this->rec(t + 2, 2);
+    const Bytes r3 = this->rec(t + 3, 3);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    TempDir backup;
+    const std::string snapshot = backup / "snapshot.sub";
+    this->put({r0, r2});
+    fs::create_hard_link(file, snapshot);
+
+    this->put({r3});
+    EXPECT_EQ(readFile(file), this->image({r0, r2, r3}));
+    EXPECT_EQ(fs::hard_link_count(file), 2u);
+
+    this->put({r1});
+    EXPECT_EQ(readFile(file), this->image({r0, r1, r2, r3}));
+    EXPECT_EQ(readFile(snapshot), this->image({r0, r2, r3, r1}));
+    EXPECT_EQ(fs::hard_link_count(file), 1u);
+}
+
+// A directory at "-tmp" asks for a rewrite like any "-tmp", and cannot be
+// removed to make room for the rewrite's file: the run ends with the
+// message of a file that can be neither opened nor created, with the
+// reason the removal failed, and the daily file keeps its records.
+TYPED_TEST(StoreFiling, DirectoryAtTmpEndsTheRunWithTheCreateFailureMessage)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 6);
+    const Bytes r0 = this->rec(t, 1);
+    const Bytes r1 = this->rec(t + 1, 2);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    this->put({r0});
+    fs::create_directory(file + "-tmp");
+
+    const ChildResult child = runInChild([&] { this->put({r1}); });
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.err, "openOrCreateFileToReadWrite\n\t: Is a directory\nUnable to create file " +
+                             file + "-tmp\n\nExiting.\n\n");
+    EXPECT_EQ(readFile(file), this->image({r0, r1}));
+    EXPECT_TRUE(fs::is_directory(file + "-tmp"));
+}
+
 // Files that an interrupted or disk-full run leaves behind: the store cuts
 // them back to their last whole record before appending.
 TYPED_TEST(StoreFiling, DamagedFilesAreCutBackToTheirLastWholeRecord)

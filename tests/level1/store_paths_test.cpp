@@ -36,7 +36,7 @@ protected:
     TempDir tmp_;
 };
 
-const std::uint32_t kMarch15 = epochSeconds(1998, 3, 15, 17, 45, 3);
+const std::uint32_t kMarch15Evening = epochSeconds(1998, 3, 15, 17, 45, 3);
 
 TEST_F(PathRule, BuildsThePathAndCreatesTheMonthAndDayDirectories)
 {
@@ -59,11 +59,11 @@ TEST_F(PathRule, BuildsThePathAndCreatesTheMonthAndDayDirectories)
         const std::string created = makeBase(c.create);
         const std::string base = tmp_ / c.base;
         setenv(kPim, base.c_str(), 1);
-        EXPECT_EQ(pathFor(kMarch15, 'P'), base + c.file);
+        EXPECT_EQ(pathFor(kMarch15Evening, 'P'), base + c.file);
         EXPECT_TRUE(fs::is_directory(created + "/1998.03/1998.03.15"));
         EXPECT_EQ(treeOf(created), (std::vector<std::string>{"1998.03", "1998.03/1998.03.15"}));
         // A second call finds both directories and creates nothing.
-        EXPECT_EQ(pathFor(kMarch15, 'p'), base + c.file);
+        EXPECT_EQ(pathFor(kMarch15Evening, 'p'), base + c.file);
         fs::remove_all(tmp_ / c.create.substr(0, c.create.find('/')));
     }
 }
@@ -74,10 +74,10 @@ TEST_F(PathRule, LetterChoosesTheVariableAndTheSuffixIsUsedAsGiven)
     const std::string kvel = makeBase("k/data/kvel");
     setenv(kPim, pim.c_str(), 1);
     setenv(kKvel, kvel.c_str(), 1);
-    EXPECT_EQ(pathFor(kMarch15, 'P'), pim + "/1998.03/1998.03.15/pim.1998.03.15.sub");
-    EXPECT_EQ(pathFor(kMarch15, 'p', "x"), pim + "/1998.03/1998.03.15/pim.1998.03.15.x");
-    EXPECT_EQ(pathFor(kMarch15, 'K'), kvel + "/1998.03/1998.03.15/kvel.1998.03.15.sub");
-    EXPECT_EQ(pathFor(kMarch15, 'k'), kvel + "/1998.03/1998.03.15/kvel.1998.03.15.sub");
+    EXPECT_EQ(pathFor(kMarch15Evening, 'P'), pim + "/1998.03/1998.03.15/pim.1998.03.15.sub");
+    EXPECT_EQ(pathFor(kMarch15Evening, 'p', "x"), pim + "/1998.03/1998.03.15/pim.1998.03.15.x");
+    EXPECT_EQ(pathFor(kMarch15Evening, 'K'), kvel + "/1998.03/1998.03.15/kvel.1998.03.15.sub");
+    EXPECT_EQ(pathFor(kMarch15Evening, 'k'), kvel + "/1998.03/1998.03.15/kvel.1998.03.15.sub");
 }
 
 TEST_F(PathRule, DaysFollowTheUtcDateOfTheSecond)
@@ -153,7 +153,7 @@ TEST_F(PathRule, FailuresOfTheBaseDirectory)
             if (c.variable != nullptr) {
                 setenv(c.variable, c.value.c_str(), 1);
             }
-            pathFor(kMarch15, c.letter);
+            pathFor(kMarch15Evening, c.letter);
         });
         EXPECT_EQ(child.status, 1);
         EXPECT_EQ(child.err, c.err);
@@ -169,7 +169,7 @@ TEST_F(PathRule, BaseDirectoryThatCannotBeOpenedIsMissing)
     fs::permissions(locked, fs::perms::none);
     const ChildResult child = runInChild([&] {
         setenv(kPim, locked.c_str(), 1);
-        pathFor(kMarch15, 'P');
+        pathFor(kMarch15Evening, 'P');
     }, true);
     EXPECT_EQ(child.status, 1);
     EXPECT_EQ(child.err, "The base directory " + locked + " does not exist.\n\nExiting.\n\n");
@@ -192,7 +192,7 @@ TEST_F(PathRule, RegularFileWhereADirectoryShouldBe)
         SCOPED_TRACE(c.blocker);
         fs::create_directories(fs::path(c.blocker).parent_path());
         writeFile(c.blocker, {0});
-        const ChildResult child = runInChild([&] { pathFor(kMarch15, 'P'); });
+        const ChildResult child = runInChild([&] { pathFor(kMarch15Evening, 'P'); });
         EXPECT_EQ(child.status, 1);
         EXPECT_EQ(child.err, "Unable to create directory " + c.failing + "\n\nExiting.\n\nerror: File exists\n");
         fs::remove_all(base + "/1998.03");
@@ -214,7 +214,7 @@ TEST_F(PathRule, DirectoryMadeMeanwhileByAnotherRunCountsAsMade)
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         fs::remove_all(base + "/1998.03");
-        const std::vector<std::function<void()>> runs(8, [] { pathFor(kMarch15, 'P'); });
+        const std::vector<std::function<void()>> runs(8, [] { pathFor(kMarch15Evening, 'P'); });
         for (const ChildResult &result : runTogether(runs)) {
             EXPECT_EQ(result.status, 0);
             EXPECT_EQ(result.err, "");
@@ -232,7 +232,7 @@ TEST_F(PathRule, OverLongValuesAreRefused)
     ASSERT_GT(longBase.size(), 255u);
     ChildResult child = runInChild([&] {
         setenv(kPim, longBase.c_str(), 1);
-        pathFor(kMarch15, 'P');
+        pathFor(kMarch15Evening, 'P');
     });
     EXPECT_EQ(child.status, 1);
     EXPECT_EQ(child.err, "The base directory " + longBase + " is longer than 255 characters.\n\nExiting.\n\n");
@@ -245,7 +245,7 @@ TEST_F(PathRule, OverLongValuesAreRefused)
     const std::string prefix = std::string(130, 'q') + ".";
     child = runInChild([&] {
         setenv(kPim, base.c_str(), 1);
-        pathFor(kMarch15, 'P');
+        pathFor(kMarch15Evening, 'P');
     });
     EXPECT_EQ(child.status, 1);
     EXPECT_EQ(child.err, "The daily file path " + base + "/1998.03/1998.03.15/" + prefix +
@@ -260,11 +260,11 @@ TEST_F(PathRule, OverLongValuesAreRefused)
     const std::string fitting = makeBase("data/" + std::string(nameLength, 'f'));
     const std::string suffix(255 - fitting.size() - fixed - nameLength, 'u');
     setenv(kPim, fitting.c_str(), 1);
-    const std::string built = pathFor(kMarch15, 'P', suffix.c_str());
+    const std::string built = pathFor(kMarch15Evening, 'P', suffix.c_str());
     EXPECT_EQ(built.size(), 255u);
     EXPECT_EQ(built, fitting + "/1998.03/1998.03.15/" + std::string(nameLength, 'f') + ".1998.03.15." + suffix);
     fs::remove_all(fitting + "/1998.03");
-    child = runInChild([&] { pathFor(kMarch15, 'P', (suffix + "u").c_str()); });
+    child = runInChild([&] { pathFor(kMarch15Evening, 'P', (suffix + "u").c_str()); });
     EXPECT_EQ(child.status, 1);
     EXPECT_NE(child.err.find("is longer than 255 characters."), std::string::npos) << child.err;
     EXPECT_TRUE(fs::is_empty(fitting));

@@ -2,16 +2,20 @@
 // what it trusts of what it read on an earlier visit: a read that fails
 // keeps the records the run appended before it, a run that comes back to
 // a day after many others resumes where it left it, and a file changed in
-// place within the file system's timestamp step is verified afresh.
+// place within the file system's timestamp step, or while a visit reads
+// it, is verified afresh.
 //
 // This program supplies its own pread, which the store links against in
-// place of the C library's: it counts the calls and can be made to fail.
+// place of the C library's: it counts the calls, can be made to fail, and
+// can run a change of the file right after a given call.
 // It also supplies its own stat and fstat, which can report a file's times
 // in whole seconds, as file systems that keep whole seconds do, or ten
 // minutes earlier than they are, as for files last changed long before.
 #include "store_support.hpp"
 
 #include <cerrno>
+#include <ctime>
+#include <functional>
 #include <sys/uio.h>
 
 namespace {
@@ -19,6 +23,8 @@ enum class Times { AsTheyAre, WholeSeconds, LongAgo };
 Times times = Times::AsTheyAre;
 long preadCalls = 0;
 long failPreadAt = 0;  // the failPreadAt-th call from now fails, when not 0
+long changeAfterPread = 0;  // the call after which change runs, when not 0
+std::function<void()> change;
 
 void adjustTimes(struct stat *status)
 {
@@ -45,7 +51,12 @@ ssize_t countedRead(int fd, void *buffer, size_t count, off_t offset)
         return -1;
     }
     iovec part{buffer, count};
-    return preadv(fd, &part, 1, offset);
+    const ssize_t result = preadv(fd, &part, 1, offset);
+    if (changeAfterPread != 0 && preadCalls == changeAfterPread) {
+        changeAfterPread = 0;
+        change();
+    }
+    return result;
 }
 }  // namespace
 
@@ -90,25 +101,13 @@ protected:
         times = Times::AsTheyAre;
         preadCalls = 0;
         failPreadAt = 0;
+        changeAfterPread = 0;
     }
     void TearDown() override { times = Times::AsTheyAre; }
-
-    // count records one second apart from first, tagged from tag.
-    static std::vector<Bytes> run(std::uint32_t first, std::size_t count, unsigned tag)
-    {
-        std::vector<Bytes> records;
-        for (std::size_t i = 0; i < count; ++i) {
-            records.push_back(StoreTest<Build>::rec(first + static_cast<std::uint32_t>(i),
-                                                    tag + static_cast<unsigned>(i)));
-        }
-        return records;
-    }
 };
 
 using Builds = ::testing::Types<PimBuild, KvelBuild>;
 TYPED_TEST_SUITE(StoreReads, Builds);
-
-const std::uint32_t kMarch15 = epochSeconds(1998, 3, 15);
 
 // A read of the file that fails while the store looks for the kept record
 // of a re-filed one ends the run; the records appended before it are in
@@ -162,16 +161,54 @@ TYPED_TEST(StoreReads, FileChangedInPlaceRightAfterAVisitIsVerifiedAfresh)
     }
 }
 
+// A file changed in place while a visit reads it: what the visit learned
+// was read before the change, so it is not kept, although the file's times
+// as the visit leaves it are long past. The next visit of the day verifies
+// the file afresh, and the day ends sorted.
+TYPED_TEST(StoreReads, FileChangedInPlaceDuringAVisitIsVerifiedAfresh)
+{
+    const auto records = this->run(kMarch15 + 5000, 600);
+    const std::string file = this->dailyFile(15);
+    this->put(records);
+    // Last changed ten seconds ago, so that the change below gives the file
+    // other times whatever the step of the file system's clock; reported
+    // ten minutes earlier still, so that what a visit that only reads
+    // learns is kept unless the file changed.
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const timespec stamps[2]{{0, UTIME_OMIT}, {now.tv_sec - 10, now.tv_nsec}};
+    ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), stamps, 0), 0);
+    times = Times::LongAgo;
+
+    // Filed again in groups of 100, each a visit of the day. Right after
+    // the first visit reads its first chunk (its second read, after that
+    // of the file's last record), records 10 and 11 are swapped in place.
+    std::vector<Bytes> edited = records;
+    std::swap(edited[10], edited[11]);
+    change = [&] { writeFile(file, this->image(edited)); };
+    changeAfterPread = 2;
+    for (std::size_t first = 0; first < records.size(); first += 100) {
+        this->put(std::vector<Bytes>(records.begin() + static_cast<long>(first),
+                                     records.begin() + static_cast<long>(first + 100)));
+    }
+    EXPECT_EQ(changeAfterPread, 0);  // the change was made
+    EXPECT_TRUE(readFile(file) == this->image(records));
+    EXPECT_FALSE(fs::exists(file + ".overlap"));
+}
+
 // Groups that cycle over ten days, filed again: each visit resumes where
 // the last visit of its day left off, however many other days came
-// between. It reads the file's last record and one chunk from there, and
-// every file stays as it was.
+// between. The first visit of each day reads the whole file, since the
+// visits that wrote it are not remembered; every later one reads the
+// file's last record and one chunk from where the last visit stood. Every
+// file stays as it was.
 TYPED_TEST(StoreReads, RefilingGroupsThatCycleOverManyDaysResumesEveryDay)
 {
-    times = Times::LongAgo;  // every memory the store takes is kept
+    times = Times::LongAgo;  // what a visit that only reads learns is kept
     constexpr unsigned kDays = 10;
     constexpr unsigned kVisits = 20;
     constexpr unsigned kGroup = 200;  // fits one chunk of either build
+    constexpr long kChunkRecords = 65536 / TypeParam::size;
     std::vector<std::vector<Bytes>> groups;
     for (unsigned visit = 0; visit < kVisits; ++visit) {
         for (unsigned day = 0; day < kDays; ++day) {
@@ -191,7 +228,9 @@ TYPED_TEST(StoreReads, RefilingGroupsThatCycleOverManyDaysResumesEveryDay)
     for (const auto &group : groups) {
         this->put(group);
     }
-    EXPECT_LE(preadCalls, 2L * kDays * kVisits);
+    // Per day: the whole file in chunks and its header, once.
+    const long chunksPerFile = (kVisits * kGroup + kChunkRecords - 1) / kChunkRecords;
+    EXPECT_LE(preadCalls, 2L * kDays * kVisits + kDays * (chunksPerFile + 1));
     for (unsigned day = 0; day < kDays; ++day) {
         EXPECT_TRUE(readFile(this->dailyFile(15 + day)) == before[day]);
     }

@@ -48,8 +48,6 @@ protected:
 using Builds = ::testing::Types<PimBuild, KvelBuild>;
 TYPED_TEST_SUITE(StoreRerun, Builds);
 
-const std::uint32_t kMarch16 = epochSeconds(1998, 3, 16);
-
 // Three thousand records across midnight, filed in groups of 1000, some
 // seconds of which already hold a set-aside record. Filing them again, in
 // the same process, in another, or grouped otherwise, leaves every file,
@@ -80,7 +78,9 @@ TYPED_TEST(StoreRerun, RefilingTheSameRecordsLeavesEveryFileAsItIs)
 // One day's file, made by hand as given, then groups filed into it: the
 // file and ".overlap" end as appending every record and rewriting by the
 // store's rules leaves them, and the file is rewritten only when that
-// changes it.
+// changes it. A rewrite writes a fresh header, so a file whose header was
+// damaged is rewritten when a copy is filed into it, and keeps its header
+// when records are only appended.
 TYPED_TEST(StoreRerun, RefilingMatchesAppendingAndRewriting)
 {
     const std::uint32_t t = kMarch16 + 3600;
@@ -90,6 +90,11 @@ TYPED_TEST(StoreRerun, RefilingMatchesAppendingAndRewriting)
         std::vector<Bytes> file;                 // the day's records before
         std::vector<std::vector<Bytes>> groups;  // then filed
         bool rewritten;
+        bool damagedHeader = false;  // bytes 8 to 15 of the header are "XXXXXXXX"
+    };
+    const auto damage = [](Bytes image) {
+        std::fill(image.begin() + 8, image.begin() + 16, static_cast<unsigned char>('X'));
+        return image;
     };
     const std::vector<Case> cases{
         {"a copy and a later record", {r(1), r(2), r(3)}, {{r(2), r(4)}}, false},
@@ -103,13 +108,16 @@ TYPED_TEST(StoreRerun, RefilingMatchesAppendingAndRewriting)
         {"two records of a second by hand, then a copy", {r(1), r(2), r(2, 50), r(3)}, {{r(1)}}, true},
         {"a copy later than an unsorted file's last", {r(5), r(3)}, {{r(5)}}, false},
         {"a copy after a record left out of order", {r(1), r(2), r(4), r(3)}, {{r(2), r(9)}}, true},
+        {"a copy into a file whose header is damaged", {r(1), r(2), r(3)}, {{r(2)}}, true, true},
+        {"copies and a later record, header damaged", {r(1), r(2), r(3)}, {{r(1), r(3), r(4)}}, true, true},
+        {"later records alone, header damaged", {r(1), r(2), r(3)}, {{r(4), r(5)}}, false, true},
     };
     const std::string file = this->dailyFile(16);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(this->base_ + "/1998.03");
         fs::create_directories(fs::path(file).parent_path());
-        writeFile(file, this->image(c.file));
+        writeFile(file, c.damagedHeader ? damage(this->image(c.file)) : this->image(c.file));
         const ino_t before = inodeOf(file);
 
         OneDayModel model(c.file);
@@ -117,7 +125,8 @@ TYPED_TEST(StoreRerun, RefilingMatchesAppendingAndRewriting)
             this->put(group);
             model.file(group);
         }
-        EXPECT_TRUE(readFile(file) == this->image(model.records()));
+        const Bytes expected = this->image(model.records());
+        EXPECT_TRUE(readFile(file) == (c.damagedHeader && !c.rewritten ? damage(expected) : expected));
         EXPECT_TRUE(readFile(file + ".overlap") == model.overlap());
         EXPECT_EQ(inodeOf(file) != before, c.rewritten);
         EXPECT_FALSE(fs::exists(file + "-tmp"));

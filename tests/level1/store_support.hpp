@@ -32,15 +32,17 @@ namespace storetest {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-// A fresh directory below /tmp (whose path holds no "data" component and
-// no blank), removed with everything in it at the end of the test. It is
-// open to every user so that a child that gives up root can still reach it.
+// A fresh directory below the temporary directory (TMPDIR, default /tmp,
+// whose path must hold no "data" component and no component that begins
+// with a blank or a tab), removed with everything in it at the end of the
+// test. It is open to every user so that a child that gives up root can
+// still reach it.
 class TempDir {
 public:
     TempDir()
     {
-        char pattern[] = "/tmp/orv-store-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        std::string pattern = (fs::temp_directory_path() / "orv-store-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();
         }
@@ -294,6 +296,10 @@ private:
     Bytes overlap_;
 };
 
+// Midnight UTC of 1998-03-15 and 1998-03-16, the days most tests file into.
+inline const std::uint32_t kMarch15 = epochSeconds(1998, 3, 15);
+inline const std::uint32_t kMarch16 = epochSeconds(1998, 3, 16);
+
 // The two builds of the store, as the tests see them.
 struct PimBuild {
     using Record = L1PimSubset;
@@ -350,6 +356,16 @@ protected:
         return concat(parts);
     }
     static void put(const std::vector<Bytes> &records) { putGroup<Build>(records); }
+
+    // count records one second apart from first, tagged from tag.
+    static std::vector<Bytes> run(std::uint32_t first, std::size_t count, unsigned tag = 0)
+    {
+        std::vector<Bytes> records;
+        for (std::size_t i = 0; i < count; ++i) {
+            records.push_back(rec(first + static_cast<std::uint32_t>(i), tag + static_cast<unsigned>(i)));
+        }
+        return records;
+    }
 
     // Path of the daily file of a date below the base directory.
     std::string dailyFile(int year, unsigned month, unsigned day) const

@@ -13,6 +13,7 @@
 #include "store_reference.hpp"
 #include "store_support.hpp"
 
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
@@ -684,11 +685,13 @@ std::string rerunsCase(RecordMaker &maker, Harness &harness)
     return "";
 }
 
-// Daily files left with a part of a record at their end, with their
-// header alone or with less than a header, then visited again.
-std::string partialDailyCase(RecordMaker &maker, Harness &harness)
+// Files a run, changes the daily files of one to three of its days as
+// damage says (on disk and in the model alike), then files another run
+// with a visit to each of those days at a random place, and the first run
+// again.
+std::string refileDamagedDays(RecordMaker &maker, Harness &harness,
+                              const std::function<void(Bytes &)> &damage)
 {
-    const std::size_t size = harness.recordSize();
     const Run first = maker.anyRun(false);
     if (!harness.fileRun(first)) {
         return harness.failure();
@@ -697,6 +700,23 @@ std::string partialDailyCase(RecordMaker &maker, Harness &harness)
     for (const std::uint32_t day : damaged) {
         const std::string path = harness.model().dailyPath(day);
         Bytes bytes = harness.bytesOf(path);
+        damage(bytes);
+        harness.setFile(path, bytes);
+    }
+    Run second = maker.anyRun(false);
+    visitDays(second, maker, harness, damaged, Visit::Random);
+    if (!harness.fileRun(second) || !harness.fileRun(first)) {
+        return harness.failure();
+    }
+    return "";
+}
+
+// Daily files left with a part of a record at their end, with their
+// header alone or with less than a header, then visited again.
+std::string partialDailyCase(RecordMaker &maker, Harness &harness)
+{
+    const std::size_t size = harness.recordSize();
+    return refileDamagedDays(maker, harness, [&](Bytes &bytes) {
         switch (maker.rng.below(5)) {
         case 0: {  // a record written in part
             const Bytes tail = garbage(maker, maker.rng.between(1, size - 1));
@@ -719,14 +739,7 @@ std::string partialDailyCase(RecordMaker &maker, Harness &harness)
             break;
         }
         }
-        harness.setFile(path, bytes);
-    }
-    Run second = maker.anyRun(false);
-    visitDays(second, maker, harness, damaged, Visit::Random);
-    if (!harness.fileRun(second) || !harness.fileRun(first)) {
-        return harness.failure();
-    }
-    return "";
+    });
 }
 
 // Daily files left unsorted, or with a second twice, and no "-tmp" beside
@@ -896,14 +909,7 @@ std::string failedRunCase(RecordMaker &maker, Harness &harness)
 // only appends leaves the header as it is.
 std::string damagedHeaderCase(RecordMaker &maker, Harness &harness)
 {
-    const Run first = maker.anyRun(false);
-    if (!harness.fileRun(first)) {
-        return harness.failure();
-    }
-    const auto damaged = someOf(maker, harness.filedDays(), maker.rng.between(1, 3));
-    for (const std::uint32_t day : damaged) {
-        const std::string path = harness.model().dailyPath(day);
-        Bytes bytes = harness.bytesOf(path);
+    return refileDamagedDays(maker, harness, [&](Bytes &bytes) {
         switch (maker.rng.below(3)) {
         case 0: {
             const std::size_t at = maker.rng.below(storeref::kHeaderSize);
@@ -917,14 +923,7 @@ std::string damagedHeaderCase(RecordMaker &maker, Harness &harness)
             std::reverse(bytes.begin(), bytes.begin() + 4);
             break;
         }
-        harness.setFile(path, bytes);
-    }
-    Run second = maker.rng.chance(50) ? first : maker.anyRun(false);
-    visitDays(second, maker, harness, damaged, Visit::Random);
-    if (!harness.fileRun(second) || !harness.fileRun(maker.regrouped(first))) {
-        return harness.failure();
-    }
-    return "";
+    });
 }
 
 // Runs one case of a kind; gives an empty text when the store matched the

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "orv/level0.h"
+#include "orv/time_tagging.h"
 
 #include "level0_stream.hpp"
 

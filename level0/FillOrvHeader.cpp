@@ -4,6 +4,7 @@
 
 #include "orv/level0.h"
 #include "orv/orv_time.h"
+#include "orv/time_tagging.h"
 
 namespace {
 

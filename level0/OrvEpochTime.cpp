@@ -3,7 +3,7 @@
 #include <stdint.h>
 
 #include "orv/ancil_subs.h"
-#include "orv/level0.h"
+#include "orv/time_tagging.h"
 
 // 2^32: the first number of seconds that no longer fits the result.
 static constexpr double kSecondsLimit = 4294967296.0;

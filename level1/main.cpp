@@ -24,6 +24,7 @@
 #include <unistd.h>
 
 #include "orv/level0.h"
+#include "orv/time_tagging.h"
 #include "store.h"
 
 #include "level0_stream.hpp"

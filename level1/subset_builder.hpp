@@ -13,6 +13,7 @@
 #include "orv/level0.h"
 #include "orv/level1.h"
 #include "orv/orv_time.h"
+#include "orv/time_tagging.h"
 
 // In a frame byte table, a cell that names no block byte: the subset byte is
 // written as 0 (or the flag as 255).

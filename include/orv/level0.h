@@ -1,7 +1,6 @@
-/* Level-0 blocks and GSE records: layouts, the byte-order probe, the header
- * decoders, time tagging from the spacecraft clock and the filling of a GSE
- * record's header fields. Every multi-byte field of a block and of a GSE
- * record is big-endian. */
+/* Level-0 blocks and GSE records: layouts, the byte-order probe and the
+ * header decoders (time tagging is in time_tagging.h). Every multi-byte
+ * field of a block and of a GSE record is big-endian. */
 #ifndef ORV_LEVEL0_H
 #define ORV_LEVEL0_H
 
@@ -127,14 +126,6 @@ int byteorder(int32_t *msb0, int32_t *msb1, int32_t *msb2, int32_t *msb3);
 void UnpackDddHeader(const unsigned char *dddHeader, DddHeader *header);
 void UnpackPacketHeader(const unsigned char *packetHeader, PacketHeader *header);
 void UnpackMinorFrameHeader(const unsigned char *minorFrameHeader, MinorFrameHeader *header);
-
-/* Spacecraft clock to epoch seconds and microseconds (needs the ancillary
- * tables loaded). */
-void OrvEpochTime(uint32_t scClock, uint32_t *seconds, uint32_t *microseconds);
-
-/* Writes the sync pattern and the time fields of a GSE record whose block is
- * in place at offset 134. */
-void FillOrvHeader(unsigned char *record);
 
 #ifdef __cplusplus
 }

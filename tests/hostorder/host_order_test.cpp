@@ -19,6 +19,7 @@
 
 #include "../level0/epoch_stub.hpp"
 #include "orv/level0.h"
+#include "orv/time_tagging.h"
 #include "store.h"
 
 namespace {

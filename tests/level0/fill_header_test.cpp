@@ -12,6 +12,7 @@
 
 #include "epoch_stub.hpp"
 #include "orv/level0.h"
+#include "orv/time_tagging.h"
 
 namespace {
 

@@ -207,6 +207,21 @@ static inline bool breakDownAnyYear(std::int64_t unixSeconds, std::tm &out)
     return true;
 }
 
+// The date of a noon given in epoch seconds counted in 64 bits, in the
+// shared result area of the date functions, whose address it returns. A
+// noon on the 32-bit scale is broken down by getDateFromSecondsSince1996; a
+// noon off it (from 2064-01-19 on, up to 1927-12-13) is broken down in 64
+// bits, unless its year does not fit the record's int field: then the area
+// keeps the noon wrapped onto the scale.
+static inline std::tm *dateOfNoon(std::int64_t noon)
+{
+    std::tm *date = getDateFromSecondsSince1996(static_cast<std::int32_t>(noon));
+    if (!fitsInt32(noon)) {
+        breakDownAnyYear(noon - leapSecondsReached(noon) + kUnixSecondsAt1996, *date);
+    }
+    return date;
+}
+
 }  // namespace orv::civil
 
 #endif

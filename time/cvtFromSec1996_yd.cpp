@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "civil.hpp"
+
 extern "C" YearDayTime cvtFromSec1996_yd(int32_t secs)
 {
     // Read the date before the next call could overwrite the shared area.
@@ -17,8 +19,7 @@ extern "C" YearDayTime cvtFromSec1996_yd(int32_t secs)
     // 0 to 86400: the leap second reads as the end of its day. The midnight
     // of the first day of the 32-bit scale (1927-12-13) lies below the scale
     // and wraps, so the difference is taken modulo 2^32, where it is exact.
-    const std::int64_t intoDay = static_cast<std::uint32_t>(
-        static_cast<std::uint32_t>(secs) - static_cast<std::uint32_t>(midnight));
+    const std::int64_t intoDay = static_cast<std::uint32_t>(orv::civil::wrapSub(secs, midnight));
 
     YearDayTime result;
     result.dayOfYear = static_cast<double>(dayOfYear) + static_cast<double>(intoDay) / 86400.0;

@@ -83,10 +83,7 @@ extern "C" int32_t cvtToSec1996_yd(const YearDayTime *yearDay)
     // area is. A noon off the 32-bit scale is broken down in 64 bits; only
     // a noon whose year the record cannot hold leaves the date of the noon
     // wrapped onto the scale.
-    sharedDate = getDateFromSecondsSince1996(static_cast<int32_t>(noon));
-    if (!fitsInt32(noon)) {
-        breakDownAnyYear(noon - leapSecondsReached(noon) + kUnixSecondsAt1996, *sharedDate);
-    }
+    sharedDate = dateOfNoon(noon);
     const std::int64_t dayCount = newYearDays + std::int64_t{whole} - 1;
     const std::int64_t midnight = countLeapSeconds(dayCount * kSecondsPerDay - kUnixSecondsAt1996);
     // Added without regard to the leap second.

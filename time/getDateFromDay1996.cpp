@@ -7,15 +7,10 @@ extern "C" struct tm *getDateFromDay1996(int32_t day)
 {
     using namespace orv::civil;
     // Noon of the day, or a second before once a leap second has passed:
-    // inside the day either way.
+    // inside the day either way. Every 32-bit day number gives a year the
+    // record can hold, so a noon off the 32-bit scale is dated too.
     const std::int64_t noon = std::int64_t{day} * kSecondsPerDay - 43200;
-    struct tm *date = getDateFromSecondsSince1996(static_cast<int32_t>(noon));
-    if (!fitsInt32(noon)) {
-        // A noon off the 32-bit scale (from 2064-01-19 on, up to 1927-12-13):
-        // the date is (day - 1) days after 1996-01-01, broken down in 64
-        // bits. Every 32-bit day number gives a year the record can hold.
-        breakDownAnyYear((std::int64_t{day} - 1) * kSecondsPerDay + kUnixSecondsAt1996, *date);
-    }
+    struct tm *date = dateOfNoon(noon);
     date->tm_hour = 0;
     date->tm_min = 0;
     date->tm_sec = 0;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "civil.hpp"
+
 extern "C" int32_t getDay1996FromSecondsSince1996(int32_t secs)
 {
     struct tm *date = getDateFromSecondsSince1996(secs);
@@ -13,9 +15,8 @@ extern "C" int32_t getDay1996FromSecondsSince1996(int32_t secs)
     // to 86400 seconds before secs; on the first day of the 32-bit scale
     // (1927-12-13) it lies below the scale and wraps, so it is taken back
     // from secs by that difference modulo 2^32, where it is exact.
-    const auto intoDay = static_cast<std::uint32_t>(
-        static_cast<std::uint32_t>(secs)
-        - static_cast<std::uint32_t>(getSecondsSince1996FromDate(date)));
+    const auto intoDay =
+        static_cast<std::uint32_t>(orv::civil::wrapSub(secs, getSecondsSince1996FromDate(date)));
     const std::int64_t midnight = std::int64_t{secs} - intoDay;
 
     // The day is the first one whose noon (43200 + 86400 (day - 1)) is not

@@ -2,12 +2,15 @@
 # Installs the Debian packages that the build and the tests need, when
 # missing.
 #
-#   scripts/setup.sh [--programs | --big-endian]
+#   scripts/setup.sh [--programs | --big-endian | --all]
 #
-# --programs asks only for what a build of the programs alone needs
+# Without an option it asks for what a build with the tests and benchmarks
+# needs. --programs asks only for what a build of the programs alone needs
 # (ORV_TESTS=OFF, ORV_BENCH=OFF): no GoogleTest, Google Benchmark or HDF4
 # tools. --big-endian asks for what scripts/test-big-endian.sh needs: the
 # s390x cross compilers, GoogleTest's sources and a user-mode emulator.
+# --all asks for both of the last two at once, everything scripts/test.sh
+# needs.
 #
 # As root it installs with apt-get; otherwise through sudo when sudo is
 # there. Without either it prints the missing packages and the apt-get
@@ -16,21 +19,26 @@
 # to a log file below TMPDIR (default /tmp): one line names the packages
 # and the log, and a failure shows the end of the log.
 set -euo pipefail
-pkgs=(cmake g++ gcc make libhdf4-dev)
-need_emulator=0
+programs=(cmake g++ gcc make libhdf4-dev)
+tests=("${programs[@]}" libgtest-dev libbenchmark-dev hdf4-tools)
+# The cross C library headers are only recommended by the compiler package,
+# so they are named too.
+big_endian=(cmake make g++-s390x-linux-gnu libc6-dev-s390x-cross googletest)
+with_emulator=0
 case ${1:-} in
-  --programs) ;;
-  --big-endian)
-    # The cross C library headers are only recommended by the compiler
-    # package, so they are named too.
-    pkgs=(cmake make g++-s390x-linux-gnu libc6-dev-s390x-cross googletest)
-    command -v qemu-s390x-static >/dev/null || command -v qemu-s390x >/dev/null || need_emulator=1
-    ;;
-  "") pkgs+=(libgtest-dev libbenchmark-dev hdf4-tools) ;;
-  *) echo "usage: scripts/setup.sh [--programs | --big-endian]" >&2; exit 2 ;;
+  --programs) pkgs=("${programs[@]}") ;;
+  --big-endian) pkgs=("${big_endian[@]}") with_emulator=1 ;;
+  --all) pkgs=("${tests[@]}" "${big_endian[@]}") with_emulator=1 ;;
+  "") pkgs=("${tests[@]}") ;;
+  *) echo "usage: scripts/setup.sh [--programs | --big-endian | --all]" >&2; exit 2 ;;
 esac
+need_emulator=0
+if ((with_emulator)); then
+  command -v qemu-s390x-static >/dev/null || command -v qemu-s390x >/dev/null || need_emulator=1
+fi
 missing=()
 for p in "${pkgs[@]}"; do
+  [[ " ${missing[*]} " == *" $p "* ]] && continue
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 ((${#missing[@]} || need_emulator)) || exit 0

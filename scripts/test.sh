@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds warning-free and runs every test; then
+# Installs what is missing for all three legs at once, before anything is
+# built; then builds with warnings as errors and runs every test; then
 # builds and runs the whole suite again under AddressSanitizer and
 # UndefinedBehaviorSanitizer, every report fatal; last, builds the code that
 # needs no HDF4 for s390x, a big-endian host, and runs its tests emulated.
 # Each leg fails when it finds no test to run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --all
 jobs=$(nproc)
 
 cmake -S . -B build -DORV_WERROR=ON -DORV_TESTS=ON -DORV_BENCH=ON -DORV_SANITIZE=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

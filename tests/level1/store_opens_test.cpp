@@ -37,14 +37,8 @@ extern "C" int open(const char *path, int flags, ...)
     return descriptor;
 }
 
-extern "C" int open64(const char *path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const int descriptor = openFile(path, flags, arguments);
-    va_end(arguments);
-    return descriptor;
-}
+// The same procedure under the name that large-file builds call.
+extern "C" int open64(const char *path, int flags, ...) __attribute__((alias("open")));
 
 namespace {
 

@@ -1,12 +1,14 @@
 // Checks shared by the Level-1 file helpers and the daily file store, so
-// both report a short read, and a file that cannot be created, in the same
-// words.
+// both report a short read, and a file that cannot be opened or created, in
+// the same words, and open their files alike.
 #ifndef ORV_LEVEL1_FILE_IO_HPP
 #define ORV_LEVEL1_FILE_IO_HPP
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/types.h>
 
 namespace orv::level1 {
@@ -30,6 +32,25 @@ inline void requireWholeRead(std::size_t count, ssize_t got)
     std::perror("openOrCreateFileToReadWrite\n\t");
     std::fprintf(stderr, "Unable to create file %s\n\nExiting.\n\n", path);
     std::exit(1);
+}
+
+// How a store file is opened for reading and writing: never through a
+// symbolic link at its name, so nothing outside the day directory is ever
+// written through one.
+constexpr int kReadWriteFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+
+// Opens the store file at path for reading and writing as it is; -1 when
+// no file stands there. Any other failure to open it (a symbolic link, no
+// write permission, an I/O error, no descriptor left) ends the run as
+// failToCreate does: the file may exist, and must never be taken for a new
+// one.
+inline int openExistingToReadWrite(const char *path)
+{
+    const int descriptor = open(path, kReadWriteFlags);
+    if (descriptor < 0 && errno != ENOENT) {
+        failToCreate(path);
+    }
+    return descriptor;
 }
 
 }  // namespace orv::level1

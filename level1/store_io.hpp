@@ -123,7 +123,7 @@ void flushAndClose(int descriptor, const char *path)
 // "-tmp", whose content the store alone decides.
 int openOwnFile(const char *path)
 {
-    const int descriptor = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    const int descriptor = open(path, orv::level1::kReadWriteFlags);
     if (descriptor >= 0) {
         struct stat status;
         if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) {

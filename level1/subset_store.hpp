@@ -126,15 +126,10 @@ private:
             lastSeconds_ = 0;
             droppedCopy_ = false;
             const timespec began = visitBegins();
-            descriptor_ = open(path_.data(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+            // Only a missing file is new: taking an existing file for a new
+            // one would write over its records.
+            descriptor_ = orv::level1::openExistingToReadWrite(path_.data());
             if (descriptor_ < 0) {
-                // Only a missing file is new. Any other failure to open it
-                // (a symbolic link at its name, an I/O error, no descriptor
-                // left) ends the run: taking an existing file for a new one
-                // would write over its records.
-                if (errno != ENOENT) {
-                    orv::level1::failToCreate(path_.data());
-                }
                 descriptor_ = openOrCreateFileToReadWrite(path_.data());
                 B::writeHeader(descriptor_, Build::dataTypeId);
                 // Written by this visit, so never remembered as found.

@@ -1,6 +1,13 @@
 // Checks shared by the Level-1 file helpers and the daily file store, so
 // both report a short read, and a file that cannot be opened or created, in
-// the same words, and open their files alike.
+// the same words, and open and create their files alike.
+//
+// A store file is opened and created without following a symbolic link at
+// its own name, so nothing is ever written through a link that stands
+// where a daily file, ".overlap" or "-tmp" belongs. Links in the directories
+// above it (the base, month and day directories) are followed like any
+// path: a month directory that is a link to another disk is filed into as
+// if it stood below the base directory.
 #ifndef ORV_LEVEL1_FILE_IO_HPP
 #define ORV_LEVEL1_FILE_IO_HPP
 
@@ -8,8 +15,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace orv::level1 {
 
@@ -25,30 +35,92 @@ inline void requireWholeRead(std::size_t count, ssize_t got)
     }
 }
 
-// Ends the run with status 1 after a failed creation of path: the system's
-// reason for the failed call (errno) through perror, then the message.
-[[noreturn]] inline void failToCreate(const char *path)
+// What stands at a store file's name when it is not a regular file.
+constexpr const char *kNotRegularFile = "Not a regular file";
+
+// Ends the run with status 1 after a store file could not be opened or
+// created: the reason on a line of perror's form, then "Unable to <step>
+// file <path>".
+[[noreturn]] inline void failToOpenOrCreate(const char *step, const char *path,
+                                            const char *reason)
 {
-    std::perror("openOrCreateFileToReadWrite\n\t");
-    std::fprintf(stderr, "Unable to create file %s\n\nExiting.\n\n", path);
+    std::fprintf(stderr, "openOrCreateFileToReadWrite\n\t: %s\nUnable to %s file %s\n\nExiting.\n\n",
+                 reason, step, path);
     std::exit(1);
 }
 
+// Ends the run after a failed creation of path, with the system's reason
+// for the failed call (errno).
+[[noreturn]] inline void failToCreate(const char *path)
+{
+    failToOpenOrCreate("create", path, std::strerror(errno));
+}
+
 // How a store file is opened for reading and writing: never through a
-// symbolic link at its name, so nothing outside the day directory is ever
-// written through one.
+// symbolic link at its name.
 constexpr int kReadWriteFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
 
-// Opens the store file at path for reading and writing as it is; -1 when
-// no file stands there. Any other failure to open it (a symbolic link, no
-// write permission, an I/O error, no descriptor left) ends the run as
-// failToCreate does: the file may exist, and must never be taken for a new
-// one.
-inline int openExistingToReadWrite(const char *path)
+// Opens the store file at path for reading and writing as it is, and gives
+// its descriptor and status; -1 when no file stands there ("no such file").
+// Whatever else the open or its fstat report ends the run as failToCreate
+// does: anything that stands at path may hold records, and must never be
+// taken for a new file. What is not a regular file (a directory, a FIFO, a
+// socket, a device) is refused as such; a symbolic link with the system's
+// reason for refusing it.
+inline int openExistingToReadWrite(const char *path, struct stat &status)
 {
     const int descriptor = open(path, kReadWriteFlags);
-    if (descriptor < 0 && errno != ENOENT) {
+    if (descriptor < 0) {
+        if (errno == ENOENT) {
+            return -1;
+        }
+        // What stands there tells whether the open's reason fits it: a
+        // socket gives "No such device or address", a directory "Is a
+        // directory".
+        const int error = errno;
+        if (lstat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
+            failToOpenOrCreate("create", path, kNotRegularFile);
+        }
+        errno = error;
         failToCreate(path);
+    }
+    if (fstat(descriptor, &status) != 0) {
+        failToCreate(path);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        failToOpenOrCreate("create", path, kNotRegularFile);
+    }
+    return descriptor;
+}
+
+// Creates a new file at path, exclusively (nothing that stands there is
+// ever emptied or written over) with mode 0666 as the file-creation mask
+// lets it, and opens it for reading and writing: created write-only, then
+// reopened by its name, which the file's mode must allow. Gives the
+// descriptor of the very file that the create made, still empty; when the
+// name reaches another file by the time it is reopened, or the file is no
+// longer empty, the run ends with "File exists", and nothing is written.
+inline int createNewToReadWrite(const char *path)
+{
+    const int created = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (created < 0) {
+        failToCreate(path);
+    }
+    struct stat made;
+    if (fstat(created, &made) != 0) {
+        failToCreate(path);
+    }
+    // Nothing was written through the creating descriptor, so its close
+    // loses nothing, whatever it reports.
+    close(created);
+
+    const int descriptor = open(path, kReadWriteFlags);
+    struct stat status;
+    if (descriptor < 0 || fstat(descriptor, &status) != 0) {
+        failToOpenOrCreate("open", path, std::strerror(errno));
+    }
+    if (status.st_dev != made.st_dev || status.st_ino != made.st_ino || status.st_size != 0) {
+        failToOpenOrCreate("create", path, std::strerror(EEXIST));
     }
     return descriptor;
 }

@@ -115,34 +115,47 @@ void flushAndClose(int descriptor, const char *path)
 }
 
 // Opens path for reading and writing as a file of the store's own: a
-// regular file that no other name reaches. Whatever else stands there (a
-// symbolic link, a file with a second hard link, anything that is not a
-// regular file or cannot be opened for writing) is removed, and a new file
-// is created in its place, exclusively and without following links, so
-// nothing outside the day directory is ever written through it. Used for
-// "-tmp", whose content the store alone decides.
+// regular file that no other name reaches. Used for "-tmp", whose content
+// the store alone decides. What the store has seen (fstat of what it
+// opened, or lstat when the open failed) to be other than that (a symbolic
+// link, a file with a second hard link, anything that is not a regular
+// file) is removed, and a new file is created in its place, exclusively
+// and without following links, so nothing outside the day directory is
+// ever written through it. Any other failure, to open what stands there or
+// to tell what it is, ends the run with the message of a store file that
+// can be neither opened nor created and leaves it in place: a "-tmp" found
+// on entering a day marks a rewrite still due, and must stay until that
+// rewrite is done.
 int openOwnFile(const char *path)
 {
+    const auto isOwn = [](const struct stat &status) {
+        return S_ISREG(status.st_mode) && status.st_nlink == 1;
+    };
+    struct stat status;
     const int descriptor = open(path, orv::level1::kReadWriteFlags);
     if (descriptor >= 0) {
-        struct stat status;
-        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink == 1) {
+        if (fstat(descriptor, &status) != 0) {
+            orv::level1::failToCreate(path);
+        }
+        if (isOwn(status)) {
             return descriptor;
         }
-        close(descriptor);
-    }
-    // What cannot be removed or created ends the run with the message of a
-    // store file that can be neither opened nor created, and its reason.
-    if (descriptor >= 0 || errno != ENOENT) {
-        if (unlink(path) != 0 && errno != ENOENT) {
+        close(descriptor);  // nothing was written through it
+    } else if (errno == ENOENT) {
+        return orv::level1::createNewToReadWrite(path);
+    } else {
+        const int error = errno;
+        if (lstat(path, &status) != 0 || isOwn(status)) {
+            errno = error;
             orv::level1::failToCreate(path);
         }
     }
-    const int created = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (created < 0) {
+    // Seen not to be the store's own. What cannot be removed ends the run
+    // with the removal's reason.
+    if (unlink(path) != 0 && errno != ENOENT) {
         orv::level1::failToCreate(path);
     }
-    return created;
+    return orv::level1::createNewToReadWrite(path);
 }
 
 // What is known of a daily file: its first records stand in strictly

@@ -78,8 +78,8 @@ FileIdentity identityOf(const struct stat &status)
                         status.st_ctim};
 }
 
-// How much older than the moment a memory is taken a file's times must be
-// for the memory to be kept: a margin over the file system clock's tick
+// How much older than the moment the visit began a file's times must be
+// for its memory to be kept: a margin over the file system clock's tick
 // and sub-second granularity, and whole seconds on top for times kept in
 // whole seconds (two seconds, for file systems that keep even seconds).
 constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
@@ -137,8 +137,8 @@ public:
     // if it is as the store left it; else nothing.
     static VerifiedPrefix recall(const char *path, const Sighting &entered)
     {
-        const auto found = entries.find(std::string_view(path));
-        if (found == entries.end() || !(found->second.identity == entered.identity)) {
+        const auto found = entries->find(std::string_view(path));
+        if (found == entries->end() || !(found->second.identity == entered.identity)) {
             return VerifiedPrefix{};
         }
         return found->second.prefix;
@@ -154,15 +154,15 @@ public:
             forget(path);
             return;
         }
-        const auto found = entries.find(std::string_view(path));
-        if (found != entries.end()) {
+        const auto found = entries->find(std::string_view(path));
+        if (found != entries->end()) {
             found->second = Entry{entered.identity, prefix};
             return;
         }
         // The memory only saves reading; without room for it, the next
         // visit verifies the file afresh.
         try {
-            entries.emplace(path, Entry{entered.identity, prefix});
+            entries->emplace(path, Entry{entered.identity, prefix});
         } catch (const std::bad_alloc &) {
         }
     }
@@ -170,9 +170,9 @@ public:
     // Forgets the daily file at path, as a visit that wrote it leaves it.
     static void forget(const char *path)
     {
-        const auto found = entries.find(std::string_view(path));
-        if (found != entries.end()) {
-            entries.erase(found);
+        const auto found = entries->find(std::string_view(path));
+        if (found != entries->end()) {
+            entries->erase(found);
         }
     }
 
@@ -181,7 +181,23 @@ private:
         FileIdentity identity;
         VerifiedPrefix prefix;
     };
-    static inline std::map<std::string, Entry, std::less<>> entries{};
+    using Entries = std::map<std::string, Entry, std::less<>>;
+
+    // The entries live until the process ends: they are never destroyed,
+    // so a store still filing in one thread while another calls exit, whose
+    // handlers destroy what has static storage, finds them intact. An
+    // empty map takes no memory, so making it cannot fail.
+    class Kept {
+    public:
+        Kept() { new (storage_) Entries(); }
+        Kept(const Kept &) = delete;
+        Kept &operator=(const Kept &) = delete;
+        Entries *operator->() { return std::launder(reinterpret_cast<Entries *>(storage_)); }
+
+    private:
+        alignas(Entries) unsigned char storage_[sizeof(Entries)];
+    };
+    static inline Kept entries{};
 };
 
 }  // namespace

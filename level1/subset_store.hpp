@@ -126,11 +126,13 @@ private:
             lastSeconds_ = 0;
             droppedCopy_ = false;
             const timespec began = visitBegins();
-            // Only a missing file is new: taking an existing file for a new
-            // one would write over its records.
-            descriptor_ = orv::level1::openExistingToReadWrite(path_.data());
+            // Only a file that the visit's own exclusive create made is
+            // new, and takes a header: taking a file that stands at the
+            // name for a new one would write over its records.
+            struct stat status;
+            descriptor_ = orv::level1::openExistingToReadWrite(path_.data(), status);
             if (descriptor_ < 0) {
-                descriptor_ = openOrCreateFileToReadWrite(path_.data());
+                descriptor_ = orv::level1::createNewToReadWrite(path_.data());
                 B::writeHeader(descriptor_, Build::dataTypeId);
                 // Written by this visit, so never remembered as found.
                 entered_ = Sighting{};
@@ -139,7 +141,6 @@ private:
                 appender_.start(descriptor_, 0, fresh);
                 return;
             }
-            const struct stat status = statusOf(descriptor_, path_.data());
             entered_ = Sighting{identityOf(status), began};
             const std::uint64_t fileEnd = enterExistingFile<kRecordSize>(
                 descriptor_, path_.data(), status, Build::dataTypeId);

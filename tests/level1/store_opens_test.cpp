@@ -1,30 +1,57 @@
-// A daily file or ".overlap" that exists but cannot be opened: only a
-// missing file is taken for a new one. Any other failure to open (an I/O
-// error, no descriptor left, an interrupted call, no memory) ends the run
-// with the message of a file that can be neither opened nor created, and
-// nothing is written over the records the file holds.
+// What the store does with what stands, or comes to stand, at the name of
+// a store file as it opens it:
+// - a daily file or ".overlap" that exists but cannot be opened: only a
+//   missing file is taken for a new one. Any other failure to open (an I/O
+//   error, no descriptor left, an interrupted call, no memory) ends the run
+//   with the message of a file that can be neither opened nor created, and
+//   nothing is written over the records the file holds;
+// - a file that appears at a store name while the store creates a new one
+//   ends the run, and is never written over;
+// - a "-tmp" that cannot be opened stays, so the rewrite it marks is done
+//   by a later run;
+// - anything but a regular file at the daily or ".overlap" name is refused
+//   before anything is written to it or cut from it.
 //
 // This program supplies its own open, which the store links against in
 // place of the C library's: the next open of a given path can be made to
-// fail with a given error.
+// fail with a given error, and a change of the directory can be made right
+// before or after a given open.
 #include "store_support.hpp"
 
 #include <cerrno>
 #include <cstdarg>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace {
 std::string failOpenOf;  // the next open of this path fails, when not empty
 int failOpenWith = 0;
+bool failEveryOpen = false;  // every open of failOpenOf fails, not only the next
+// Run before and after every open, with its path, flags and (after) result;
+// each is dropped once it returns true, having acted.
+std::function<bool(const std::string &, int)> beforeOpen;
+std::function<bool(const std::string &, int, int)> afterOpen;
 
 int openFile(const char *path, int flags, va_list arguments)
 {
     const mode_t mode = (flags & O_CREAT) != 0 ? va_arg(arguments, mode_t) : 0;
     if (!failOpenOf.empty() && failOpenOf == path) {
-        failOpenOf.clear();
+        if (!failEveryOpen) {
+            failOpenOf.clear();
+        }
         errno = failOpenWith;
         return -1;
     }
-    return openat(AT_FDCWD, path, flags, mode);
+    if (beforeOpen && beforeOpen(path, flags)) {
+        beforeOpen = nullptr;
+    }
+    const int descriptor = openat(AT_FDCWD, path, flags, mode);
+    const int error = errno;
+    if (afterOpen && afterOpen(path, flags, descriptor)) {
+        afterOpen = nullptr;
+    }
+    errno = error;
+    return descriptor;
 }
 }  // namespace
 
@@ -51,6 +78,14 @@ protected:
     {
         StoreTest<Build>::SetUp();
         failOpenOf.clear();
+        failEveryOpen = false;
+        beforeOpen = nullptr;
+        afterOpen = nullptr;
+    }
+    void TearDown() override
+    {
+        beforeOpen = nullptr;
+        afterOpen = nullptr;
     }
 
     // Files group in a child whose next open of path fails with error.
@@ -134,6 +169,233 @@ TYPED_TEST(StoreOpens, FailedOpenOfAnExistingOverlapWritesNothing)
         EXPECT_TRUE(readFile(file) == this->image(filed));
         EXPECT_TRUE(readFile(overlap) == concat({concat(setAside), concat(conflicts)}));
         EXPECT_FALSE(fs::exists(file + "-tmp"));
+    }
+}
+
+// Where a file can come to stand at a store name while the store makes a
+// new file there: right after the store's open found no file, right before
+// its exclusive create, and right after that create.
+enum class Window { AfterFailedOpen, BeforeCreate, AfterCreate };
+struct WindowCase {
+    Window window;
+    const char *what;
+};
+const std::vector<WindowCase> kWindows{
+    {Window::AfterFailedOpen, "after the open that found no file"},
+    {Window::BeforeCreate, "before the exclusive create"},
+    {Window::AfterCreate, "after the exclusive create"},
+};
+
+// Moves the file prepared into place at target, as a restore would, in
+// the given window of the store's next creation of target.
+void moveInPlaceDuring(Window window, const std::string &prepared, const std::string &target)
+{
+    const auto move = [prepared, target] {
+        if (std::rename(prepared.c_str(), target.c_str()) != 0) {
+            std::perror("rename");
+            _exit(98);
+        }
+        return true;
+    };
+    switch (window) {
+    case Window::AfterFailedOpen:
+        afterOpen = [=](const std::string &path, int flags, int result) {
+            return path == target && (flags & O_CREAT) == 0 && result < 0 && move();
+        };
+        break;
+    case Window::BeforeCreate:
+        beforeOpen = [=](const std::string &path, int flags) {
+            return path == target && (flags & O_CREAT) != 0 && move();
+        };
+        break;
+    case Window::AfterCreate:
+        afterOpen = [=](const std::string &path, int flags, int result) {
+            return path == target && (flags & O_CREAT) != 0 && result >= 0 && move();
+        };
+        break;
+    }
+}
+
+// A daily file of 100 records moved into place while the store enters its
+// day as a new one: the run ends, in every window alike, and the file is
+// never taken for new. The next run appends to it.
+TYPED_TEST(StoreOpens, DailyFileThatAppearsWhileItIsCreatedIsNeverWrittenOver)
+{
+    const auto restored = this->run(kMarch15 + 1000, 100);
+    const auto group = this->run(kMarch15 + 5000, 10, 500);
+    const std::string file = this->dailyFile(15);
+    const std::string prepared = this->base_ + "/restored.sub";
+    for (const WindowCase &c : kWindows) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        writeFile(prepared, this->image(restored));
+
+        const ChildResult child = runInChild([&] {
+            moveInPlaceDuring(c.window, prepared, file);
+            this->put(group);
+        });
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, this->createFailure("File exists", file));
+        EXPECT_FALSE(fs::exists(prepared));
+        EXPECT_TRUE(readFile(file) == this->image(restored));
+
+        this->put(group);
+        std::vector<Bytes> appended = restored;
+        appended.insert(appended.end(), group.begin(), group.end());
+        EXPECT_TRUE(readFile(file) == this->image(appended));
+    }
+}
+
+// An ".overlap" of 100 set-aside records moved into place while a rewrite
+// creates ".overlap": the run ends, as for a daily file, and the records
+// set aside stay. The next visit of the day does the rewrite.
+TYPED_TEST(StoreOpens, OverlapThatAppearsWhileItIsCreatedIsNeverWrittenOver)
+{
+    const auto filed = this->run(kMarch15 + 1000, 100);
+    const auto setAside = this->run(kMarch15 + 1000, 100, 1000);
+    const auto conflicts = this->run(kMarch15 + 1000, 10, 2000);
+    const std::string file = this->dailyFile(15);
+    const std::string overlap = file + ".overlap";
+    const std::string prepared = this->base_ + "/restored.overlap";
+    for (const WindowCase &c : kWindows) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        this->put(filed);
+        writeFile(prepared, concat(setAside));
+
+        const ChildResult child = runInChild([&] {
+            moveInPlaceDuring(c.window, prepared, overlap);
+            this->put(conflicts);
+        });
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, this->createFailure("File exists", overlap));
+        EXPECT_FALSE(fs::exists(prepared));
+        EXPECT_TRUE(readFile(overlap) == concat(setAside));
+        EXPECT_TRUE(fs::exists(file + "-tmp"));
+
+        this->put({filed.back()});
+        EXPECT_TRUE(readFile(file) == this->image(filed));
+        EXPECT_TRUE(readFile(overlap) == concat({concat(setAside), concat(conflicts)}));
+        EXPECT_FALSE(fs::exists(file + "-tmp"));
+    }
+}
+
+// A day left unsorted with its "-tmp", as a run killed during its rewrite
+// leaves it. A run that cannot open "-tmp" (no descriptor left, an I/O
+// error, ...) ends with the create-failure message and leaves "-tmp" in
+// place, so the next run, which brings only later records, still rewrites
+// the day.
+TYPED_TEST(StoreOpens, TmpThatCannotBeOpenedStaysAndTheRewriteIsDoneLater)
+{
+    const auto records = this->run(kMarch15 + 1000, 20);
+    std::vector<Bytes> unsorted = records;
+    std::swap(unsorted[3], unsorted[4]);
+    const auto later = this->run(kMarch15 + 2000, 10, 500);
+    const auto laterStill = this->run(kMarch15 + 3000, 10, 900);
+    const std::string file = this->dailyFile(15);
+    const std::string tmp = file + "-tmp";
+    for (const Failure &failure : kFailures) {
+        SCOPED_TRACE(failure.reason);
+        fs::remove_all(this->base_ + "/1998.03");
+        fs::create_directories(fs::path(file).parent_path());
+        writeFile(file, this->image(unsorted));
+        writeFile(tmp, {});
+
+        const ChildResult child = runInChild([&] {
+            failOpenOf = tmp;
+            failOpenWith = failure.error;
+            failEveryOpen = true;
+            this->put(later);
+        });
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, this->createFailure(failure.reason, tmp));
+        EXPECT_TRUE(fs::is_regular_file(tmp));
+        std::vector<Bytes> appended = unsorted;
+        appended.insert(appended.end(), later.begin(), later.end());
+        EXPECT_TRUE(readFile(file) == this->image(appended));
+
+        this->put(laterStill);
+        std::vector<Bytes> sorted = records;
+        sorted.insert(sorted.end(), later.begin(), later.end());
+        sorted.insert(sorted.end(), laterStill.begin(), laterStill.end());
+        EXPECT_TRUE(readFile(file) == this->image(sorted));
+        EXPECT_FALSE(fs::exists(tmp));
+    }
+}
+
+// Makes a socket file at path, bound through its directory so that a long
+// path does not matter.
+void makeSocketAt(const std::string &path)
+{
+    const fs::path where(path);
+    const fs::path before = fs::current_path();
+    fs::current_path(where.parent_path());
+    const int socketDescriptor = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", where.filename().c_str());
+    const int bound =
+        bind(socketDescriptor, reinterpret_cast<const sockaddr *>(&address), sizeof address);
+    close(socketDescriptor);
+    fs::current_path(before);
+    ASSERT_EQ(bound, 0) << std::strerror(errno);
+}
+
+// Something other than a regular file at the daily or ".overlap" name is
+// refused as the store opens that name, before anything is written to it
+// or cut from it, with a message that says so. Records already appended to
+// the daily file stay, and "-tmp" marks the rewrite still due.
+TYPED_TEST(StoreOpens, NonRegularFileAtAStoreNameIsRefusedAsSuch)
+{
+    const Bytes kept = this->rec(kMarch15 + 1000, 1);
+    const Bytes conflict = this->rec(kMarch15 + 1000, 2);
+    const std::string file = this->dailyFile(15);
+    const std::string overlap = file + ".overlap";
+    enum class Kind { Fifo, Socket, Directory };
+
+    struct Case {
+        const char *what;
+        std::string at;
+        Kind kind;
+    };
+    const std::vector<Case> cases{
+        {"FIFO at the daily file", file, Kind::Fifo},
+        {"socket at the daily file", file, Kind::Socket},
+        {"directory at the daily file", file, Kind::Directory},
+        {"FIFO at .overlap", overlap, Kind::Fifo},
+        {"socket at .overlap", overlap, Kind::Socket},
+        {"directory at .overlap", overlap, Kind::Directory},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        const bool atOverlap = c.at == overlap;
+        if (atOverlap) {
+            this->put({kept});
+        } else {
+            fs::create_directories(fs::path(file).parent_path());
+        }
+        switch (c.kind) {
+        case Kind::Fifo:
+            ASSERT_EQ(mkfifo(c.at.c_str(), 0666), 0);
+            break;
+        case Kind::Socket:
+            makeSocketAt(c.at);
+            break;
+        case Kind::Directory:
+            fs::create_directory(c.at);
+            break;
+        }
+        const fs::file_type type = fs::symlink_status(c.at).type();
+
+        const ChildResult child = runInChild([&] { this->put({atOverlap ? conflict : kept}); });
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, this->createFailure("Not a regular file", c.at));
+        EXPECT_EQ(fs::symlink_status(c.at).type(), type);
+        if (atOverlap) {
+            EXPECT_TRUE(readFile(file) == this->image({kept, conflict}));
+            EXPECT_TRUE(fs::exists(file + "-tmp"));
+        }
     }
 }
 

@@ -26,6 +26,24 @@ long failPreadAt = 0;  // the failPreadAt-th call from now fails, when not 0
 long changeAfterPread = 0;  // the call after which change runs, when not 0
 std::function<void()> change;
 
+// Run by the exit handler registered before anything else of the program
+// was made, so that it runs after every other handler and every
+// destructor of what has static storage, the store's own included: it
+// stands for a thread still filing while another thread calls exit.
+const std::function<void()> *fileAtExit = nullptr;
+void runFileAtExit()
+{
+    if (fileAtExit != nullptr) {
+        (*fileAtExit)();
+    }
+}
+__attribute__((constructor(101))) void registerFileAtExit()
+{
+    if (std::atexit(runFileAtExit) != 0) {
+        std::abort();
+    }
+}
+
 void adjustTimes(struct stat *status)
 {
     switch (times) {
@@ -193,6 +211,35 @@ TYPED_TEST(StoreReads, FileChangedInPlaceDuringAVisitIsVerifiedAfresh)
     }
     EXPECT_EQ(changeAfterPread, 0);  // the change was made
     EXPECT_TRUE(readFile(file) == this->image(records));
+    EXPECT_FALSE(fs::exists(file + ".overlap"));
+}
+
+// The store is called after exit has run the handlers that destroy what
+// has static storage: what it remembers of the files it visited is still
+// there, and the file is filed into as at any other time. (Under
+// AddressSanitizer a memory that the handlers destroyed is a use of freed
+// memory, and the run ends with its report.)
+TYPED_TEST(StoreReads, MemoryOfVisitedFilesOutlivesTheExitHandlers)
+{
+    times = Times::LongAgo;  // what a visit that only reads learns is kept
+    const auto records = this->run(kMarch15 + 5000, 300);
+    const auto later = this->run(kMarch15 + 9000, 10, 500);
+    const std::string file = this->dailyFile(15);
+    const ChildResult child = runInChild([&] {
+        this->put(records);
+        this->put({records[0], records[1]});  // a visit that only reads
+        const std::function<void()> fileAgain = [&] {
+            this->put({records[2], records[3]});
+            this->put(later);
+        };
+        fileAtExit = &fileAgain;
+        std::exit(0);
+    });
+    EXPECT_EQ(child.status, 0);
+    EXPECT_EQ(child.err, "");
+    std::vector<Bytes> filed = records;
+    filed.insert(filed.end(), later.begin(), later.end());
+    EXPECT_TRUE(readFile(file) == this->image(filed));
     EXPECT_FALSE(fs::exists(file + ".overlap"));
 }
 

@@ -9,7 +9,8 @@
 // holds either its old or its new content, also after a crash.
 //
 // "-tmp" is always a file of the store's own (openOwnFile): a link found
-// there is removed, never written through.
+// there is removed, never written through, and a "-tmp" that cannot be
+// opened for another reason ends the run and stays.
 //
 // A rewrite that fails before it closes "-tmp" leaves "-tmp" empty,
 // however much of the day it held: it then stays only as the mark of the

@@ -8,12 +8,14 @@
 //
 // - Entering the day (store_day.hpp) locks the day directory, so runs that
 //   file into one day take turns, opens the file and cuts it back to whole
-//   records. Only a missing file is created; no store file is opened
-//   through a symbolic link at its name, and any other failure to open an
-//   existing one ends the run, so nothing is written over its records. A
-//   "-tmp" beside the file (anything at that name, a link included), the
-//   mark of a rewrite that a visit did not get through, asks for a rewrite
-//   on leaving.
+//   records. Only where the open saw no file is one created, exclusively,
+//   and only the file that create made, still empty, takes a header; no
+//   store file is opened through a symbolic link at its name, anything but
+//   a regular file there is refused, and any other failure to open an
+//   existing one ends the run, so nothing is written over its records
+//   (file_io.hpp). A "-tmp" beside the file (anything at that name, a link
+//   included), the mark of a rewrite that a visit did not get through,
+//   asks for a rewrite on leaving.
 // - Appending: a record whose seconds are not later than those of the
 //   file's last record marks the file for a rewrite when the store leaves
 //   it. The last record of a file that already holds records is read once,
@@ -29,8 +31,10 @@
 //   at a time.
 // - Rewriting (store_rewrite.hpp) sorts the file, sets records aside in
 //   "<file>.overlap" and renames the new content over the file. "-tmp" is
-//   always a regular file of the store's own: anything else found at that
-//   name, a link above all, is removed, never written through.
+//   always a regular file of the store's own: what the store sees to be
+//   anything else at that name, a link above all, is removed, never
+//   written through; a "-tmp" that cannot be opened for another reason
+//   ends the run and stays, marking the rewrite still due.
 //
 // Every failure prints a message on standard error and ends the run with
 // status 1.

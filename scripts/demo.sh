@@ -10,9 +10,11 @@
 #     is dumped.
 # The build directory is "build-demo", apart from the test command's
 # (ORV_BUILD_DIR overrides it); the demo's files go to <build>/demo, made
-# afresh at every run. Package installation and build output go to
+# afresh at every run. The output of the set-up and build steps goes to
 # <build>/demo.log; each of those steps prints one line, and a failed step
-# shows the end of the log.
+# shows the end of that log. apt-get's own output, when packages are
+# installed, goes to the log below TMPDIR that scripts/setup.sh makes, whose
+# path the step's line, and demo.log, name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +22,7 @@ build=${ORV_BUILD_DIR:-build-demo}
 mkdir -p "$build"
 log=$build/demo.log
 : >"$log"
-echo "Package installation and build output: $log"
+echo "Set-up and build output: $log"
 
 # Runs a step with its output appended to the log; on failure shows the
 # log's last lines and ends the demo with the step's status.

@@ -86,6 +86,29 @@ TEST(OpenOrCreate, MissingFileIsCreatedEmptyUnderTheMask)
     EXPECT_EQ(readFile(path), (Bytes{'a', 'b'}));
 }
 
+// A file created under a mask that leaves its owner no read or write
+// permission cannot be reopened for reading and writing: the run ends with
+// the open-failure message, and the new file stays, empty.
+TEST(OpenOrCreate, CreatedFileThatCannotBeReopenedEndsTheRun)
+{
+    TempDir tmp;
+    const std::string dir = tmp / "open-to-all";
+    fs::create_directory(dir);
+    fs::permissions(dir, fs::perms::all);
+    const std::string path = dir + "/new";
+    const ChildResult child = runInChild(
+        [&] {
+            const Umask mask(0277);
+            openOrCreateFileToReadWrite(path.c_str());
+        },
+        true);
+    EXPECT_EQ(child.status, 1);
+    EXPECT_EQ(child.err, "openOrCreateFileToReadWrite\n\t: Permission denied\nUnable to open file " +
+                             path + "\n\nExiting.\n\n");
+    EXPECT_EQ(modeOf(path), 0400u);
+    EXPECT_EQ(fs::file_size(path), 0u);
+}
+
 TEST(OpenOrCreate, FileThatCanNeitherBeOpenedNorCreated)
 {
     TempDir tmp;

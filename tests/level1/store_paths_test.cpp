@@ -270,4 +270,31 @@ TEST_F(PathRule, OverLongValuesAreRefused)
     EXPECT_TRUE(fs::is_empty(fitting));
 }
 
+template <class Build>
+class StoreLinks : public StoreTest<Build> {};
+
+using Builds = ::testing::Types<PimBuild, KvelBuild>;
+TYPED_TEST_SUITE(StoreLinks, Builds);
+
+// Links in the directories above a daily file are followed: a month
+// directory that is a symbolic link to a directory elsewhere, as on another
+// disk, is filed into as if it stood below the base directory, rewrites
+// included, and stays a link.
+TYPED_TEST(StoreLinks, MonthDirectoryThatIsALinkIsFiledInto)
+{
+    TempDir elsewhere;
+    const std::string month = this->base_ + "/1998.03";
+    fs::create_symlink(elsewhere.path(), month);
+    const auto records = this->run(kMarch15 + 100, 6);
+    this->put({records[0], records[2], records[4]});
+    this->put({records[5], records[1], records[3]});
+
+    const std::string reached = elsewhere.path() + "/" +
+                                fs::relative(this->dailyFile(15), month).string();
+    EXPECT_TRUE(fs::is_symlink(month));
+    EXPECT_TRUE(readFile(reached) == this->image(records));
+    EXPECT_TRUE(readFile(this->dailyFile(15)) == this->image(records));
+    EXPECT_FALSE(fs::exists(reached + "-tmp"));
+}
+
 }  // namespace

@@ -131,9 +131,13 @@ extern "C" void determineDataFilePathAndCreateDirsAsNeeded(uint32_t seconds, con
 
     // The daily file path is the longest path built here: when it fits the
     // caller's buffer, so do the directory paths, and nothing is created for
-    // a path that could not be used.
-    const int fullLength = std::snprintf(nullptr, 0, "%s/%s/%s/%s%s.%s", base, monthName.data(),
-                                         dayName.data(), prefix.data(), dayName.data(), suffix);
+    // a path that could not be used. It is formatted once, into a buffer of
+    // the caller's size, and copied into the caller's buffer with its checked
+    // length after the directories are made.
+    std::array<char, SUBSET_PATH_SIZE> full;
+    const int fullLength = std::snprintf(full.data(), full.size(), "%s/%s/%s/%s%s.%s", base,
+                                         monthName.data(), dayName.data(), prefix.data(),
+                                         dayName.data(), suffix);
     if (fullLength < 0 || static_cast<std::size_t>(fullLength) > kLongestPath) {
         std::fprintf(stderr,
                      "The daily file path %s/%s/%s/%s%s.%s is longer than 255 "
@@ -151,6 +155,5 @@ extern "C" void determineDataFilePathAndCreateDirsAsNeeded(uint32_t seconds, con
     if (directoryExists(path) == 0) {
         createDirectory(path);
     }
-    std::snprintf(path, SUBSET_PATH_SIZE, "%s/%s/%s/%s%s.%s", base, monthName.data(),
-                  dayName.data(), prefix.data(), dayName.data(), suffix);
+    std::memcpy(path, full.data(), static_cast<std::size_t>(fullLength) + 1);
 }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the README's examples, built by c_link.sh in the current directory:
-# mkancil writes an ancillary file, clock converts a reading through it, and
-# pimslice files a Level-0 file of 100 blocks with it into two daily files.
+# days prints the date of an epoch second, mkancil writes an ancillary
+# file, clock converts a reading through it, and pimslice files a Level-0
+# file of 100 blocks with it into two daily files.
 # The expected times and days are worked out here with date(1), apart from
 # the programs.
 #
@@ -24,6 +25,11 @@ mkdir ancillary
 unix1996=$(date -u -d '1996-01-01 00:00:00' +%s)
 epoch=$(($(date -u -d '1997-08-25 15:48:24' +%s) - unix1996 + 1))
 [ "$epoch" -eq 52069705 ] || fail "date(1) puts the clock's epoch at $epoch"
+
+# days, which needs no ancillary file, names the epoch's own date.
+out=$(./days "$epoch") || fail "days ended with status $?"
+[ "$out" = "$(date -u -d "@$((epoch - 1 + unix1996))" '+%Y-%m-%d %H:%M:%S UTC')" ] ||
+    fail "days printed: $out"
 
 out=$(./clock ancillary/OrvAncillaryData) || fail "clock ended with status $?"
 [ "$out" = "clock 28000 is $((epoch + 28000)).000000 s after 1996-01-01" ] ||

@@ -82,6 +82,17 @@ std::vector<Bytes> recordsOf(const Bytes &bytes, std::size_t offset, std::size_t
     return records;
 }
 
+// Sets of records ordered by length, then byte by byte, in place of
+// std::less, whose comparison GCC 12 at -O3 cannot bound and reports as a
+// memcmp read past any object (-Wstringop-overread); here the bound of
+// memcmp is the size of both records.
+struct RecordOrder {
+    bool operator()(const Bytes &a, const Bytes &b) const {
+        return a.size() != b.size() ? a.size() < b.size() : std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+using RecordSet = std::set<Bytes, RecordOrder>;
+
 // The daily files below the base must hold, for every day, the subsets of
 // the blocks of that day sorted by seconds, one to a second; of several
 // differing subsets of one second, the others lie in the ".overlap" file.
@@ -98,7 +109,7 @@ void expectDailyFiles(const Program &p, const fs::path &base, const std::vector<
         expectedFiles.push_back(file);
         bool overlap = false;
         for (const auto &[second, candidates] : seconds) {
-            overlap = overlap || std::set<Bytes>(candidates.begin(), candidates.end()).size() > 1;
+            overlap = overlap || RecordSet(candidates.begin(), candidates.end()).size() > 1;
         }
         if (overlap) expectedFiles.push_back(file + ".overlap");
     }
@@ -116,7 +127,7 @@ void expectDailyFiles(const Program &p, const fs::path &base, const std::vector<
         EXPECT_EQ(header[1], p.dataTypeId);
         EXPECT_TRUE(std::all_of(content.begin() + 8, content.begin() + 32, [](std::uint8_t b) { return b == 0; }));
 
-        std::map<std::uint32_t, std::set<Bytes>> found; // kept and overlap records of each second
+        std::map<std::uint32_t, RecordSet> found; // kept and overlap records of each second
         auto second = seconds.begin();
         for (const Bytes &record : recordsOf(content, 32, p.recordSize)) {
             ASSERT_EQ(secondsOfSubset(record), second->first);
@@ -134,7 +145,7 @@ void expectDailyFiles(const Program &p, const fs::path &base, const std::vector<
             }
         }
         for (const auto &[s, candidates] : seconds) {
-            EXPECT_EQ(found[s], std::set<Bytes>(candidates.begin(), candidates.end())) << "second " << s;
+            EXPECT_EQ(found[s], RecordSet(candidates.begin(), candidates.end())) << "second " << s;
         }
     }
 }

@@ -13,6 +13,17 @@ namespace {
 
 using namespace storetest;
 
+// Orders records by length, then byte by byte. The sets of records below
+// use it in place of std::less, whose comparison GCC 12 at -O3 cannot bound
+// and reports as a memcmp read past any object (-Wstringop-overread); here
+// the bound of memcmp is the size of both records.
+struct RecordOrder {
+    bool operator()(const Bytes &a, const Bytes &b) const
+    {
+        return a.size() != b.size() ? a.size() < b.size() : std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+
 template <class Build>
 class StoreFiling : public StoreTest<Build> {};
 
@@ -539,7 +550,7 @@ TYPED_TEST(StoreFiling, TwoRunsFilingIntoOneDayAtOnce)
             EXPECT_EQ(result.err, "");
         }
 
-        std::set<Bytes> distinct;
+        std::set<Bytes, RecordOrder> distinct;
         for (const auto *groups : {&old, &one, &two}) {
             for (const auto &group : *groups) {
                 distinct.insert(group.begin(), group.end());
@@ -551,7 +562,7 @@ TYPED_TEST(StoreFiling, TwoRunsFilingIntoOneDayAtOnce)
         ASSERT_EQ(daily.size(), 32 + 1800 * size);
         ASSERT_EQ(overlap.size() % size, 0u);
         EXPECT_TRUE(Bytes(daily.begin(), daily.begin() + 32) == this->header());
-        std::multiset<Bytes> filed;
+        std::multiset<Bytes, RecordOrder> filed;
         for (std::size_t i = 0; i < 1800; ++i) {
             const Bytes record(daily.begin() + static_cast<long>(32 + i * size),
                                daily.begin() + static_cast<long>(32 + (i + 1) * size));
@@ -564,7 +575,7 @@ TYPED_TEST(StoreFiling, TwoRunsFilingIntoOneDayAtOnce)
             filed.insert(Bytes(overlap.begin() + static_cast<long>(at),
                                overlap.begin() + static_cast<long>(at + size)));
         }
-        EXPECT_TRUE(filed == std::multiset<Bytes>(distinct.begin(), distinct.end()));
+        EXPECT_TRUE((filed == std::multiset<Bytes, RecordOrder>(distinct.begin(), distinct.end())));
         EXPECT_FALSE(fs::exists(file + "-tmp"));
     }
 }

@@ -7,9 +7,12 @@
 # A member fails when it refers to a symbol of the C++ runtime that no
 # member of the library defines (operator new and delete, __cxa_*, the
 # exception personality and unwinder, std:: symbols, typeinfo and vtables
-# of the runtime), or when it carries a std:: symbol of its own (a library
-# template instantiated into the member, which brings the runtime's
-# exceptions with it).
+# of the runtime), or when it defines a std:: symbol of its own as a
+# strong global symbol or carries the runtime's exception personality.
+# Inline library code that a build without inlining keeps out of line
+# (std::array's operator[], the calendar types of std::chrono) is defined
+# weakly, or as a local group name, in the member that uses it, and needs
+# nothing from the runtime but what the first rule checks.
 set -u
 
 nm_tool=$1
@@ -49,7 +52,7 @@ for member in $members; do
         echo "FAIL $member: refers to the C++ runtime: $(echo $runtime)"
         status=1
     fi
-    standard=$(printf '%s\n' "$own" | awk '{ print $2 }' |
+    standard=$(printf '%s\n' "$own" | awk '$3 ~ /^[TDBRGS]$/ || $2 ~ /^DW\.ref\./ { print $2 }' |
                grep -E '^(_ZSt|_ZNSt|_ZNKSt|_ZTVSt|_ZTISt|_ZTSSt|_ZTVN10__cxxabiv|DW\.ref\.__gxx_personality)' |
                sort -u || true)
     if [ -n "$standard" ]; then

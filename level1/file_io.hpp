@@ -35,7 +35,7 @@ inline void requireWholeRead(std::size_t count, ssize_t got)
     }
 }
 
-// What stands at a store file's name when it is not a regular file.
+// What opened at a store file's name when it is not a regular file.
 constexpr const char *kNotRegularFile = "Not a regular file";
 
 // Ends the run with status 1 after a store file could not be opened or
@@ -57,16 +57,20 @@ constexpr const char *kNotRegularFile = "Not a regular file";
 }
 
 // How a store file is opened for reading and writing: never through a
-// symbolic link at its name.
-constexpr int kReadWriteFlags = O_RDWR | O_NOFOLLOW | O_CLOEXEC;
+// symbolic link at its name, and so that opening whatever else stands
+// there has no effect of its own: a FIFO or a device opens without
+// waiting (O_NONBLOCK, which has no effect on a regular file), and a
+// terminal does not become the controlling terminal (O_NOCTTY).
+constexpr int kReadWriteFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
 // Opens the store file at path for reading and writing as it is, and gives
 // its descriptor and status; -1 when no file stands there ("no such file").
-// Whatever else the open or its fstat report ends the run as failToCreate
-// does: anything that stands at path may hold records, and must never be
-// taken for a new file. What is not a regular file (a directory, a FIFO, a
-// socket, a device) is refused as such; a symbolic link with the system's
-// reason for refusing it.
+// Any other failure of the open ends the run as failToCreate does, with
+// the system's reason ("Is a directory", "No such device or address" for a
+// socket, "Too many levels of symbolic links" for a link): anything that
+// stands at path may hold records, and must never be taken for a new file.
+// What opens but is not a regular file (a FIFO, a device) is refused as
+// such, before anything is read from it or written to it.
 inline int openExistingToReadWrite(const char *path, struct stat &status)
 {
     const int descriptor = open(path, kReadWriteFlags);
@@ -74,14 +78,6 @@ inline int openExistingToReadWrite(const char *path, struct stat &status)
         if (errno == ENOENT) {
             return -1;
         }
-        // What stands there tells whether the open's reason fits it: a
-        // socket gives "No such device or address", a directory "Is a
-        // directory".
-        const int error = errno;
-        if (lstat(path, &status) == 0 && !S_ISREG(status.st_mode) && !S_ISLNK(status.st_mode)) {
-            failToOpenOrCreate("create", path, kNotRegularFile);
-        }
-        errno = error;
         failToCreate(path);
     }
     if (fstat(descriptor, &status) != 0) {

@@ -100,6 +100,38 @@ void closeFile(int descriptor, const char *path)
     }
 }
 
+// Where a file lies: its device and inode.
+struct FilePlace {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FilePlace placeOf(int descriptor, const char *path)
+{
+    const struct stat status = statusOf(descriptor, path);
+    return FilePlace{status.st_dev, status.st_ino};
+}
+
+// Ends the run with status 1 unless path still names the file at place,
+// the one the store opened there. The day lock keeps other runs of the
+// store out, not other processes: one that renames a file over a store
+// name (a restore, say), or removes it, leaves what the store wrote
+// through its descriptor where no name reaches it, and a rename of the
+// store's own would put it over what that process put there.
+void requireStillAt(const char *path, const FilePlace &place)
+{
+    struct stat status;
+    if (lstat(path, &status) != 0) {
+        if (errno != ENOENT) {
+            failOn("Unable to look for file", path);
+        }
+    } else if (status.st_dev == place.device && status.st_ino == place.inode) {
+        return;
+    }
+    std::fprintf(stderr, "File %s was replaced or removed during the run\n\nExiting.\n\n", path);
+    std::exit(1);
+}
+
 // Flushes a file or directory to disk; a failure is never retried.
 void flushToDisk(int descriptor, const char *what, const char *path)
 {

@@ -183,21 +183,10 @@ private:
     };
     using Entries = std::map<std::string, Entry, std::less<>>;
 
-    // The entries live until the process ends: they are never destroyed,
-    // so a store still filing in one thread while another calls exit, whose
-    // handlers destroy what has static storage, finds them intact. An
-    // empty map takes no memory, so making it cannot fail.
-    class Kept {
-    public:
-        Kept() { new (storage_) Entries(); }
-        Kept(const Kept &) = delete;
-        Kept &operator=(const Kept &) = delete;
-        Entries *operator->() { return std::launder(reinterpret_cast<Entries *>(storage_)); }
-
-    private:
-        alignas(Entries) unsigned char storage_[sizeof(Entries)];
-    };
-    static inline Kept entries{};
+    // Made once and never deleted, so a store still filing in one thread
+    // while another calls exit, whose handlers destroy what has static
+    // storage, finds the entries intact.
+    static inline Entries *const entries = new Entries();
 };
 
 }  // namespace

@@ -10,7 +10,12 @@
 //
 // "-tmp" is always a file of the store's own (openOwnFile): a link found
 // there is removed, never written through, and a "-tmp" that cannot be
-// opened for another reason ends the run and stays.
+// opened for another reason ends the run and stays. ".overlap" is closed,
+// and "-tmp" renamed over the daily file, only while each name still
+// reaches the file the rewrite opened there (requireStillAt): a file that
+// another process put at one of the three names meanwhile is neither
+// renamed nor written over, short of a replacement in the instant between
+// the check and the rename.
 //
 // A rewrite that fails before it closes "-tmp" leaves "-tmp" empty,
 // however much of the day it held: it then stays only as the mark of the
@@ -152,14 +157,24 @@ public:
         // all the same.
         flushToDisk(tmpDescriptor, "Unable to flush file", tmpPath.data());
         if (overlapDescriptor >= 0) {
-            flushAndClose(overlapDescriptor, overlapPath.data());
+            flushToDisk(overlapDescriptor, "Unable to flush file", overlapPath.data());
+            requireStillAt(overlapPath.data(), placeOf(overlapDescriptor, overlapPath.data()));
+            closeFile(overlapDescriptor, overlapPath.data());
         }
+        const FilePlace daily = placeOf(descriptor, path);
         closeFile(descriptor, path);
+        const FilePlace sorted = placeOf(tmpDescriptor, tmpPath.data());
         unfinished = Unfinished{};
         closeFile(tmpDescriptor, tmpPath.data());
 
+        // The rename goes ahead only while "-tmp" is still the file this
+        // rewrite filled and the daily name still the file it read; else
+        // the run ends, "-tmp" marking the rewrite still due, and nothing
+        // another process put at either name is renamed or written over.
         // rename replaces the daily file atomically. When it fails, the
         // daily file keeps its records and "-tmp" its sorted content.
+        requireStillAt(path, daily);
+        requireStillAt(tmpPath.data(), sorted);
         if (std::rename(tmpPath.data(), path) != 0) {
             std::fprintf(stderr, "Couldn't rename %s to %s.\n\nExiting.\n\n", tmpPath.data(),
                          path);

@@ -9,11 +9,13 @@
 // - Entering the day (store_day.hpp) locks the day directory, so runs that
 //   file into one day take turns, opens the file and cuts it back to whole
 //   records. Only where the open saw no file is one created, exclusively,
-//   and only the file that create made, still empty, takes a header; no
-//   store file is opened through a symbolic link at its name, anything but
-//   a regular file there is refused, and any other failure to open an
-//   existing one ends the run, so nothing is written over its records
-//   (file_io.hpp). A "-tmp" beside the file (anything at that name, a link
+//   and a header goes only into the file that create made, still empty,
+//   or into a file at the daily name that holds no whole record (a few
+//   stray bytes, or a header alone), which is emptied first: it holds no
+//   record to lose. No store file is opened through a symbolic link at its
+//   name, what opens but is not a regular file is refused, and any other
+//   failure to open an existing one ends the run with the system's reason,
+//   so nothing is written over its records (file_io.hpp). A "-tmp" beside the file (anything at that name, a link
 //   included), the mark of a rewrite that a visit did not get through,
 //   asks for a rewrite on leaving.
 // - Appending: a record whose seconds are not later than those of the
@@ -29,6 +31,12 @@
 //   learned of it serves the next visits of the run (store_memory.hpp).
 //   Appended records are gathered and written one buffer of about 64 KiB
 //   at a time.
+// - Leaving: the day lock keeps other runs of the store out, not other
+//   processes. Before the store closes a daily file it visited, closes
+//   ".overlap", or renames "-tmp" over the daily file, it checks that each
+//   name still reaches the file it opened there; when another process has
+//   put a file at the name, or removed it, the run ends with status 1,
+//   nothing is renamed, and "-tmp" stays where a rewrite was due.
 // - Rewriting (store_rewrite.hpp) sorts the file, sets records aside in
 //   "<file>.overlap" and renames the new content over the file. "-tmp" is
 //   always a regular file of the store's own: what the store sees to be
@@ -198,8 +206,12 @@ private:
                                                    directory_);
                 Memory::forget(path_.data());
             } else {
-                Memory::remember(path_.data(), entered_, statusOf(descriptor_, path_.data()),
-                                 appender_.prefix());
+                // What the visit appended, and the records it dropped as
+                // copies of the file's own, are in the archive only while
+                // the daily name still reaches the file it opened.
+                const struct stat leaving = statusOf(descriptor_, path_.data());
+                requireStillAt(path_.data(), FilePlace{leaving.st_dev, leaving.st_ino});
+                Memory::remember(path_.data(), entered_, leaving, appender_.prefix());
                 closeFile(descriptor_, path_.data());
             }
             descriptor_ = -1;

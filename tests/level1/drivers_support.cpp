@@ -1,5 +1,7 @@
 #include "drivers_support.hpp"
 
+#include "archive_parent.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -25,7 +27,7 @@ namespace orvtest {
 namespace fs = std::filesystem;
 
 TempDir::TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "orv-drivers-XXXXXX").string();
+    std::string pattern = archiveParent() + "/orv-drivers-XXXXXX";
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed: " + pattern);
     path_ = pattern;
 }

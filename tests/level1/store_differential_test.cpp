@@ -324,17 +324,15 @@ private:
 };
 
 // A fresh directory for one case, removed with everything in it at the
-// end. It lies below TMPDIR when that is set; otherwise in memory
-// (/dev/shm) where that is at hand, since the store flushes every rewrite
-// to disk and the cases make thousands of them, else below /tmp.
+// end. It lies below TMPDIR when that is set (and the path rule takes
+// archives below it); otherwise in memory (/dev/shm) where that is at
+// hand, since the store flushes every rewrite to disk and the cases make
+// thousands of them, else below /tmp.
 class CaseDir {
 public:
     CaseDir()
     {
-        const char *tmpdir = std::getenv("TMPDIR");
-        const std::string parent = tmpdir != nullptr && *tmpdir != '\0'  ? tmpdir
-                                   : access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm"
-                                                                          : "/tmp";
+        const std::string parent = orvtest::archiveParent(true);
         std::string pattern = parent + "/orv-diff-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");

@@ -595,6 +595,104 @@ TYPED_TEST(StoreFiling, ReadOnlyDailyFileEndsTheRun)
     EXPECT_EQ(readFile(file), this->image({first}));
 }
 
+// A daily file, "-tmp" or ".overlap" that the run can neither open nor
+// create ends it with status 1 and the file helpers' message: the system's
+// reason, then "Unable to create file PATH", or "Unable to open file PATH"
+// for a file that was made but cannot be reopened. What stands at every
+// store name keeps its bytes. The run gives up root, so permissions apply.
+TYPED_TEST(StoreFiling, StoreFileThatCanNeitherBeOpenedNorCreated)
+{
+    const std::uint32_t t = epochSeconds(kYear, kMonth, kDay, 6);
+    const Bytes kept = this->rec(t, 1);
+    const Bytes conflict = this->rec(t, 2);
+    const Bytes another = this->rec(t, 3);
+    const std::string file = this->dailyFile(kYear, kMonth, kDay);
+    const std::string tmp = file + "-tmp";
+    const std::string overlap = file + ".overlap";
+    const fs::path day = fs::path(file).parent_path();
+    constexpr auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    constexpr auto readWrite = readOnly | fs::perms::owner_write | fs::perms::group_write |
+                               fs::perms::others_write;
+    constexpr auto searchOnly = readOnly | fs::perms::owner_exec | fs::perms::group_exec |
+                                fs::perms::others_exec;
+
+    struct Case {
+        const char *what;
+        std::function<void()> setUp;  // the day as the run finds it
+        fs::perms dayDirectory;
+        Bytes filed;                  // what the run files
+        mode_t mask;                  // the run's file-creation mask
+        std::string at;
+        const char *step;
+        Bytes daily;                  // after the run; empty: no daily file
+        Bytes overlapAfter;           // after the run; empty: no ".overlap"
+        bool tmpStays;
+    };
+    const std::vector<Case> cases{
+        {"new daily file in a day directory that may not be written",
+         [&] { fs::create_directories(day); }, searchOnly, kept, 022, file, "create", {}, {},
+         false},
+        {"new daily file made under a mask that forbids its reopening",
+         [&] { fs::create_directories(day); }, fs::perms::all, kept, 0277, file, "open", {}, {},
+         false},
+        {"read-only .overlap",
+         [&] {
+             this->put({kept});
+             this->put({conflict});
+             fs::permissions(file, readWrite);
+             fs::permissions(overlap, readOnly);
+         },
+         fs::perms::all, another, 022, overlap, "create", this->image({kept, another}), conflict,
+         true},
+        {"new .overlap in a day directory that may not be written, with -tmp left there",
+         [&] {
+             this->put({kept});
+             writeFile(tmp, {});
+             fs::permissions(file, readWrite);
+             fs::permissions(tmp, readWrite);
+         },
+         searchOnly, conflict, 022, overlap, "create", this->image({kept, conflict}), {}, true},
+        {"read-only -tmp",
+         [&] {
+             this->put({kept});
+             writeFile(tmp, {});
+             fs::permissions(file, readWrite);
+             fs::permissions(tmp, readOnly);
+         },
+         fs::perms::all, conflict, 022, tmp, "create", this->image({kept, conflict}), {}, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        c.setUp();
+        fs::permissions(day, c.dayDirectory);
+
+        const ChildResult child = runInChild(
+            [&] {
+                umask(c.mask);
+                this->put({c.filed});
+            },
+            true);
+        fs::permissions(day, fs::perms::owner_all, fs::perm_options::add);
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, "openOrCreateFileToReadWrite\n\t: Permission denied\nUnable to " +
+                                 std::string(c.step) + " file " + c.at + "\n\nExiting.\n\n");
+        if (c.step == std::string("open")) {
+            EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read);
+            EXPECT_EQ(fs::file_size(file), 0u);
+        } else if (c.daily.empty()) {
+            EXPECT_FALSE(fs::exists(file));
+        } else {
+            EXPECT_TRUE(readFile(file) == c.daily);
+        }
+        EXPECT_EQ(fs::exists(overlap), !c.overlapAfter.empty());
+        if (!c.overlapAfter.empty()) {
+            EXPECT_TRUE(readFile(overlap) == c.overlapAfter);
+        }
+        EXPECT_EQ(fs::exists(tmp), c.tmpStays);
+    }
+}
+
 TYPED_TEST(StoreFiling, PathRuleFailureEndsTheRunBeforeAnythingIsWritten)
 {
     unsetenv(TypeParam::variable);

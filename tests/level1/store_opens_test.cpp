@@ -10,7 +10,9 @@
 // - a "-tmp" that cannot be opened stays, so the rewrite it marks is done
 //   by a later run;
 // - anything but a regular file at the daily or ".overlap" name is refused
-//   before anything is written to it or cut from it.
+//   before anything is written to it or cut from it;
+// - a file that another process puts at a store name, or removes, after
+//   the store opened it is neither renamed nor written over.
 //
 // This program supplies its own open, which the store links against in
 // place of the C library's: the next open of a given path can be made to
@@ -343,8 +345,10 @@ void makeSocketAt(const std::string &path)
 
 // Something other than a regular file at the daily or ".overlap" name is
 // refused as the store opens that name, before anything is written to it
-// or cut from it, with a message that says so. Records already appended to
-// the daily file stay, and "-tmp" marks the rewrite still due.
+// or cut from it. Where the open fails (a socket, a directory) the message
+// gives the system's reason for it; a FIFO opens, and is refused as not a
+// regular file. Records already appended to the daily file stay, and
+// "-tmp" marks the rewrite still due.
 TYPED_TEST(StoreOpens, NonRegularFileAtAStoreNameIsRefusedAsSuch)
 {
     const Bytes kept = this->rec(kMarch15 + 1000, 1);
@@ -357,14 +361,15 @@ TYPED_TEST(StoreOpens, NonRegularFileAtAStoreNameIsRefusedAsSuch)
         const char *what;
         std::string at;
         Kind kind;
+        const char *reason;
     };
     const std::vector<Case> cases{
-        {"FIFO at the daily file", file, Kind::Fifo},
-        {"socket at the daily file", file, Kind::Socket},
-        {"directory at the daily file", file, Kind::Directory},
-        {"FIFO at .overlap", overlap, Kind::Fifo},
-        {"socket at .overlap", overlap, Kind::Socket},
-        {"directory at .overlap", overlap, Kind::Directory},
+        {"FIFO at the daily file", file, Kind::Fifo, "Not a regular file"},
+        {"socket at the daily file", file, Kind::Socket, "No such device or address"},
+        {"directory at the daily file", file, Kind::Directory, "Is a directory"},
+        {"FIFO at .overlap", overlap, Kind::Fifo, "Not a regular file"},
+        {"socket at .overlap", overlap, Kind::Socket, "No such device or address"},
+        {"directory at .overlap", overlap, Kind::Directory, "Is a directory"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -390,12 +395,117 @@ TYPED_TEST(StoreOpens, NonRegularFileAtAStoreNameIsRefusedAsSuch)
 
         const ChildResult child = runInChild([&] { this->put({atOverlap ? conflict : kept}); });
         EXPECT_EQ(child.status, 1);
-        EXPECT_EQ(child.err, this->createFailure("Not a regular file", c.at));
+        EXPECT_EQ(child.err, this->createFailure(c.reason, c.at));
         EXPECT_EQ(fs::symlink_status(c.at).type(), type);
         if (atOverlap) {
             EXPECT_TRUE(readFile(file) == this->image({kept, conflict}));
             EXPECT_TRUE(fs::exists(file + "-tmp"));
         }
+    }
+}
+
+// Another process (a restore, say) puts a file at a store name, or
+// removes what stands there, after the store opened it: the store renames
+// nothing and writes over nothing that process put there. The run ends
+// with status 1 and a message naming the path, whatever stands at the name
+// keeps its bytes, and "-tmp" stays where a rewrite was due, so the same
+// run again files into what stands at the name then and puts the day
+// right.
+TYPED_TEST(StoreOpens, FileReplacedDuringAVisitIsNeverRenamedOrWrittenOver)
+{
+    const auto filed = this->run(kMarch15 + 1000, 100);
+    const auto restored = this->run(kMarch15 + 1000, 150, 3000);
+    const auto later = this->run(kMarch15 + 5000, 10, 500);
+    const auto setAside = this->run(kMarch15 + 1000, 100, 1000);
+    const auto conflicts = this->run(kMarch15 + 1000, 10, 2000);
+    const Bytes stray = this->rec(kMarch15 + 1, 99);  // a whole record
+    const std::string file = this->dailyFile(15);
+    const std::string tmp = file + "-tmp";
+    const std::string overlap = file + ".overlap";
+    const std::string prepared = this->base_ + "/prepared";
+    const auto join = [](std::vector<Bytes> a, const std::vector<Bytes> &b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+
+    struct Case {
+        const char *what;
+        std::function<void()> day;  // the day as the run finds it
+        std::vector<Bytes> group;   // what the run files, and files again
+        std::string trigger;        // the replacement follows its first open
+        std::string at;             // the name whose file is replaced
+        bool removed;               // removed rather than replaced
+        Bytes atName;               // what stands at the name after the run
+        bool tmpStays;
+        Bytes daily;                // after the run again
+        Bytes overlap;              // after the run again
+    };
+    const auto filedDay = [&] { this->put(filed); };
+    std::vector<Bytes> unsorted = filed;
+    std::swap(unsorted[3], unsorted[4]);
+    const auto unsortedDay = [&] {
+        fs::create_directories(fs::path(file).parent_path());
+        writeFile(file, this->image(unsorted));
+        writeFile(tmp, {});  // left by a run killed in its rewrite
+    };
+    const auto dayWithOverlap = [&] {
+        this->put(filed);
+        this->put(setAside);
+        ASSERT_TRUE(readFile(overlap) == concat(setAside));
+    };
+    Bytes twiceSetAside;  // each conflict twice, in the order of its seconds
+    for (const Bytes &conflict : conflicts) {
+        twiceSetAside.insert(twiceSetAside.end(), conflict.begin(), conflict.end());
+        twiceSetAside.insert(twiceSetAside.end(), conflict.begin(), conflict.end());
+    }
+    const std::vector<Case> cases{
+        {"daily file replaced in a visit that appends", filedDay, later, file, file, false,
+         this->image(restored), false, this->image(join(restored, later)), {}},
+        {"daily file replaced in a visit that rewrites", filedDay, {later[1], later[0]}, file, file,
+         false, this->image(restored), true, this->image(join(restored, {later[0], later[1]})), {}},
+        {"daily file removed in a visit that appends", filedDay, later, file, file, true, {}, false,
+         this->image(later), {}},
+        {"-tmp replaced in the rewrite", unsortedDay, {conflicts[0]}, overlap, tmp, false, stray,
+         true, this->image(filed), concat({conflicts[0], conflicts[0], conflicts[0]})},
+        {".overlap replaced in the rewrite", dayWithOverlap, conflicts, overlap, overlap, false,
+         stray, true, this->image(filed), concat({stray, twiceSetAside})},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        c.day();
+        writeFile(prepared, c.at == file ? this->image(restored) : stray);
+
+        const ChildResult child = runInChild([&] {
+            const std::string trigger = c.trigger;
+            const std::string at = c.at;
+            const std::string from = prepared;
+            const bool removed = c.removed;
+            afterOpen = [=](const std::string &path, int, int result) {
+                if (path != trigger || result < 0) {
+                    return false;
+                }
+                if ((removed ? std::remove(at.c_str()) : std::rename(from.c_str(), at.c_str())) != 0) {
+                    std::perror("replace");
+                    _exit(98);
+                }
+                return true;
+            };
+            this->put(c.group);
+        });
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, "File " + c.at + " was replaced or removed during the run\n\nExiting.\n\n");
+        if (c.removed) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(c.at)));
+        } else {
+            EXPECT_TRUE(readFile(c.at) == c.atName);
+        }
+        EXPECT_EQ(fs::exists(tmp), c.tmpStays);
+
+        this->put(c.group);
+        EXPECT_TRUE(readFile(file) == c.daily);
+        EXPECT_TRUE(readFile(overlap) == c.overlap);
+        EXPECT_FALSE(fs::exists(tmp));
     }
 }
 

@@ -7,6 +7,8 @@
 
 #include "store.h"
 
+#include "archive_parent.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,16 +34,16 @@ namespace storetest {
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
-// A fresh directory below the temporary directory (TMPDIR, default /tmp,
-// whose path must hold no "data" component and no component that begins
-// with a blank or a tab), removed with everything in it at the end of the
+// A fresh directory below the tests' archive parent (TMPDIR, default
+// /tmp, where the path rule takes archives below it; see
+// archive_parent.hpp), removed with everything in it at the end of the
 // test. It is open to every user so that a child that gives up root can
 // still reach it.
 class TempDir {
 public:
     TempDir()
     {
-        std::string pattern = (fs::temp_directory_path() / "orv-store-XXXXXX").string();
+        std::string pattern = orvtest::archiveParent() + "/orv-store-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) {
             std::perror("mkdtemp");
             std::abort();

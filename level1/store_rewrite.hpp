@@ -28,7 +28,9 @@
 // it can never empty the file that the rewrite is about to rename over the
 // daily file. A failed close of "-tmp", or a failed rename, leaves "-tmp"
 // holding the whole sorted day beside the daily file, which keeps its
-// records. A run killed by a signal runs no handler: its "-tmp" keeps what
+// records. A daily name found replaced before the rename leaves "-tmp"
+// holding the day as the rewrite read it, and a "-tmp" found replaced
+// keeps what was put there. A run killed by a signal runs no handler: its "-tmp" keeps what
 // it held. Either way "-tmp" marks the rewrite still due, and the next
 // visit of the day empties it before use and rewrites the day.
 //
@@ -171,7 +173,7 @@ public:
         // rewrite filled and the daily name still the file it read; else
         // the run ends, "-tmp" marking the rewrite still due, and nothing
         // another process put at either name is renamed or written over.
-        // rename replaces the daily file atomically. When it fails, the
+        // rename replaces the daily file atomically; when it fails, the
         // daily file keeps its records and "-tmp" its sorted content.
         requireStillAt(path, daily);
         requireStillAt(tmpPath.data(), sorted);

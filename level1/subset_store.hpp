@@ -15,9 +15,10 @@
 //   record to lose. No store file is opened through a symbolic link at its
 //   name, what opens but is not a regular file is refused, and any other
 //   failure to open an existing one ends the run with the system's reason,
-//   so nothing is written over its records (file_io.hpp). A "-tmp" beside the file (anything at that name, a link
-//   included), the mark of a rewrite that a visit did not get through,
-//   asks for a rewrite on leaving.
+//   so nothing is written over its records (file_io.hpp). A "-tmp"
+//   beside the file (anything at that name, a link included), the mark of
+//   a rewrite that a visit did not get through, asks for a rewrite on
+//   leaving.
 // - Appending: a record whose seconds are not later than those of the
 //   file's last record marks the file for a rewrite when the store leaves
 //   it. The last record of a file that already holds records is read once,

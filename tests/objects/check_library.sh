@@ -5,14 +5,19 @@
 # Usage: check_library.sh NM LIBRARY
 #
 # A member fails when it refers to a symbol of the C++ runtime that no
-# member of the library defines (operator new and delete, __cxa_*, the
-# exception personality and unwinder, std:: symbols, typeinfo and vtables
-# of the runtime), or when it defines a std:: symbol of its own as a
-# strong global symbol or carries the runtime's exception personality.
+# member of the library defines as a global symbol (operator new and
+# delete, __cxa_*, the exception personality and unwinder, std:: symbols,
+# typeinfo and vtables of the runtime), or when it defines a std:: symbol
+# of its own as a strong global symbol or carries the runtime's exception
+# personality. A weak reference (nm's w or v) counts as a reference: left
+# unresolved, the call goes to address zero. Only a global definition
+# resolves a reference from another member: a strong one (an upper-case
+# type), a weak one (W, V) or a unique one (u); a local symbol (t, r, d,
+# b, n, ...) of the same name resolves nothing outside its own member.
 # Inline library code that a build without inlining keeps out of line
 # (std::array's operator[], the calendar types of std::chrono) is defined
-# weakly, or as a local group name, in the member that uses it, and needs
-# nothing from the runtime but what the first rule checks.
+# weakly in the member that uses it, beside a local group name (n), and
+# needs nothing from the runtime but what the first rule checks.
 set -u
 
 nm_tool=$1
@@ -35,15 +40,16 @@ if [ -z "$members" ]; then
     exit 1
 fi
 
-# Every symbol that some member defines, strongly or weakly.
-defined=$(printf '%s\n' "$table" | awk '$3 != "U" && $3 ~ /^[A-Za-z]$/ { print $2 }' | sort -u)
+# Every symbol that some member defines as a global symbol, strongly or
+# weakly.
+defined=$(printf '%s\n' "$table" | awk '($3 ~ /^[A-Z]$/ && $3 != "U") || $3 == "u" { print $2 }' | sort -u)
 
 status=0
 checked=0
 for member in $members; do
     checked=$((checked + 1))
     own=$(printf '%s\n' "$table" | awk -v m="$member" '$1 == m')
-    undefined=$(printf '%s\n' "$own" | awk '$3 == "U" { print $2 }' | sort -u)
+    undefined=$(printf '%s\n' "$own" | awk '$3 == "U" || $3 == "w" || $3 == "v" { print $2 }' | sort -u)
     outside=$(printf '%s\n' "$undefined" | grep -vxF "$defined" || true)
 
     runtime=$(printf '%s\n' "$outside" |

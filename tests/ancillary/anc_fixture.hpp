@@ -176,6 +176,19 @@ inline std::string without_hdf_stack(const std::string &text) {
     return kept;
 }
 
+// TEXT as one word of a shell command line: in single quotes, each single
+// quote in it ended, escaped and begun again, so that a path with blanks,
+// quotes or $ in it (as one below an unusual TMPDIR) reaches the program
+// whole.
+inline std::string shell_word(const std::string &text) {
+    std::string word = "'";
+    for (const char c : text) {
+        if (c == '\'') word += "'\\''";
+        else word += c;
+    }
+    return word + "'";
+}
+
 // Standard output of a shell command, such as HDF4's own dump tool.
 inline std::string command_output(const std::string &command) {
     std::string out;
@@ -187,6 +200,15 @@ inline std::string command_output(const std::string &command) {
     }
     return out;
 }
+
+#ifdef ORV_HDP
+// What HDF4's own dump tool, the independent reader of the files, prints on
+// standard output for the file at PATH, asked with ARGUMENTS (a dump
+// subcommand and its options).
+inline std::string hdp_output(const std::string &arguments, const std::string &path) {
+    return command_output(shell_word(ORV_HDP) + " " + arguments + " " + shell_word(path));
+}
+#endif
 
 }  // namespace anc_test
 

@@ -40,6 +40,18 @@ fail() {
     exit 1
 }
 
+# TEXT as one word of a shell command line: in single quotes, each single
+# quote in it ended, escaped and begun again.
+shell_word() {
+    printf "'%s'\n" "$(printf '%s\n' "$1" | sed "s/'/'\\\\''/g")"
+}
+
+# TEXT as a path in the command line, made literal for the replacement of
+# sed's s|...|...|.
+path_replacement() {
+    shell_word "$1" | sed 's/[\\&|]/\\&/g'
+}
+
 [ -f "$readme" ] || fail "$readme does not exist"
 [ -f "$prefix/lib/liborv.a" ] || fail "nothing is installed in $prefix"
 
@@ -105,21 +117,24 @@ for build in $builds; do
     line=$(command_line "$key") ||
         fail "README holds no single command line that starts with \"cc $key \""
     # Whole words replaced: "DIR/", the line's program name and output,
-    # HDF4's directories where they are not Debian's, and the compiler.
+    # HDF4's directories where they are not Debian's, and the compiler. The
+    # paths go in quoted, so that the shell takes each whole, whatever it
+    # holds.
     key_re=$(printf '%s\n' "$key" | sed 's/\./\\./g')
     stem_re=${key_re%\\.c}
     program=${name%.c}
     line=$(printf ' %s \n' "$line" |
-           sed -e "s| DIR/| $prefix/|g" -e "s| $key_re | $name |" -e "s| -o $stem_re | -o $program |")
+           sed -e "s| DIR/| $(path_replacement "$prefix")/|g" -e "s| $key_re | $name |" \
+               -e "s| -o $stem_re | -o $program |")
     if [ "$hdf_include" != /usr/include/hdf ]; then
-        line=$(printf '%s\n' "$line" | sed "s| -I/usr/include/hdf | -I$hdf_include |")
+        line=$(printf '%s\n' "$line" | sed "s| -I/usr/include/hdf | -I$(path_replacement "$hdf_include") |")
     fi
     case $hdf_libdir in
         /usr/lib | /usr/lib/*-linux-gnu | /lib | /lib/*-linux-gnu) ;;
-        *) line=$(printf '%s\n' "$line" | sed "s| -lmfhdf | -L$hdf_libdir -lmfhdf |") ;;
+        *) line=$(printf '%s\n' "$line" | sed "s| -lmfhdf | -L$(path_replacement "$hdf_libdir") -lmfhdf |") ;;
     esac
     case $line in
-        " cc "*) line="$cc$flags ${line# cc }" ;;
+        " cc "*) line="$(shell_word "$cc")$flags ${line# cc }" ;;
         *) fail "the README's line does not start with cc: $line" ;;
     esac
     echo "$line"

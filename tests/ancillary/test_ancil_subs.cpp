@@ -21,9 +21,11 @@
 using anc_test::FileContents;
 using anc_test::ChildResult;
 using anc_test::good_contents;
+using anc_test::hdp_output;
 using anc_test::load_in_child;
 using anc_test::sample_aosr;
 using anc_test::sample_ccr;
+using anc_test::shell_word;
 using anc_test::TempDir;
 using anc_test::without_hdf_stack;
 using anc_test::write_ancillary;
@@ -201,12 +203,11 @@ TEST(LoaderDeathTest, LoadsTheTablesOnceOnly) {
 // Sample-data tool
 // ---------------------------------------------------------------------------
 
+// The sample tool's command line with ARGUMENTS, whose paths the caller
+// quotes with shell_word.
 std::string tool_command(const std::string &arguments) {
-    return std::string(ORV_SAMPLE_TOOL) + " " + arguments;
+    return shell_word(ORV_SAMPLE_TOOL) + " " + arguments;
 }
-
-// HDF4's own dump tool, the independent reader of the files.
-const std::string hdp = ORV_HDP;
 
 std::vector<unsigned char> slurp(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
@@ -215,7 +216,8 @@ std::vector<unsigned char> slurp(const std::string &path) {
 
 TEST(SampleTool, AncillaryFileLoadsWithContinuousClockRanges) {
     TempDir dir;
-    ASSERT_EQ(0, std::system(tool_command("ancillary " + dir.path().string() + " --seed 7").c_str()));
+    const std::string make = tool_command("ancillary " + shell_word(dir.path().string()) + " --seed 7");
+    ASSERT_EQ(0, std::system(make.c_str()));
     const std::string path = dir.file("OrvAncillaryData");
     const ChildResult loaded = load_in_child(path.c_str());
     EXPECT_EQ(0, loaded.status);
@@ -259,11 +261,13 @@ TEST(SampleTool, AncillaryFileLoadsWithContinuousClockRanges) {
     // The same seed gives the same records and matrices (the files differ
     // only in the path that HDF4 stores in them).
     TempDir again;
-    ASSERT_EQ(0, std::system(tool_command("ancillary " + again.path().string() + " --seed 7").c_str()));
-    for (const char *dump : {" dumpvd -d ", " dumpsds -d "}) {
-        const std::string first = anc_test::command_output(hdp + dump + path);
+    const std::string make_again =
+        tool_command("ancillary " + shell_word(again.path().string()) + " --seed 7");
+    ASSERT_EQ(0, std::system(make_again.c_str()));
+    for (const char *dump : {"dumpvd -d", "dumpsds -d"}) {
+        const std::string first = hdp_output(dump, path);
         EXPECT_GT(first.size(), 100u);
-        EXPECT_EQ(first, anc_test::command_output(hdp + dump + again.file("OrvAncillaryData")));
+        EXPECT_EQ(first, hdp_output(dump, again.file("OrvAncillaryData")));
     }
 }
 
@@ -279,7 +283,7 @@ TEST(SampleTool, Level0FileLayout) {
     };
     for (const Case &c : {Case{2, 5, 46 + 10}, Case{3, 5, 46 + 20}, Case{7, 3, 46 + 6}}) {
         const std::string path = dir.file("l0_" + std::to_string(c.option));
-        const std::string args = "level0 " + path + " --blocks 40 --option " +
+        const std::string args = "level0 " + shell_word(path) + " --blocks 40 --option " +
                                  std::to_string(c.option) + " --count " + std::to_string(c.count) +
                                  " --clock-start 4294967290 --clock-step 3 --partial 100 --seed 3";
         ASSERT_EQ(0, std::system(tool_command(args).c_str()));
@@ -305,9 +309,9 @@ TEST(SampleTool, Level0FileLayout) {
     // Standard output, the same bytes for the same seed, others for another.
     const std::string base = "level0 - --blocks 3 --seed ";
     const std::string to_file = dir.file("stdout");
-    ASSERT_EQ(0, std::system(tool_command(base + "9 > " + to_file).c_str()));
-    ASSERT_EQ(0, std::system(tool_command(base + "9 > " + to_file + "2").c_str()));
-    ASSERT_EQ(0, std::system(tool_command(base + "10 > " + to_file + "3").c_str()));
+    ASSERT_EQ(0, std::system(tool_command(base + "9 > " + shell_word(to_file)).c_str()));
+    ASSERT_EQ(0, std::system(tool_command(base + "9 > " + shell_word(to_file + "2")).c_str()));
+    ASSERT_EQ(0, std::system(tool_command(base + "10 > " + shell_word(to_file + "3")).c_str()));
     EXPECT_EQ(46u + 8u + 3u * 854u, slurp(to_file).size());
     EXPECT_EQ(slurp(to_file), slurp(to_file + "2"));
     EXPECT_NE(slurp(to_file), slurp(to_file + "3"));

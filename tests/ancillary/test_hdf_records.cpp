@@ -16,6 +16,7 @@
 
 using anc_test::FileContents;
 using anc_test::good_contents;
+using anc_test::hdp_output;
 using anc_test::sample_aosr;
 using anc_test::sample_ccr;
 using anc_test::TempDir;
@@ -97,9 +98,6 @@ const std::string kCcrText =
     "    uint16   year;     /* 4 digit year for product */\n"
     "    uint16   doy;      /* Day of Year for product */\n"
     "};\n";
-
-// HDF4's own dump tool, the independent reader of the files.
-const std::string hdp = ORV_HDP;
 
 bool same_record(const attorb_entry &a, const attorb_entry &b) {
     return std::memcmp(&a, &b, sizeof a) == 0;  // all padding zero in both
@@ -204,7 +202,7 @@ struct FieldHeader {
 
 // Field list of a Vdata as hdp prints it in its header dump.
 std::vector<FieldHeader> hdp_fields(const std::string &path, const std::string &vdata) {
-    std::istringstream in(anc_test::command_output(hdp + " dumpvd -n " + vdata + " " + path));
+    std::istringstream in(hdp_output("dumpvd -n " + vdata, path));
     std::vector<FieldHeader> fields;
     std::string line;
     while (std::getline(in, line)) {
@@ -327,13 +325,13 @@ TEST_F(WrittenFile, HdpSeesTheFieldsAndValues) {
     EXPECT_TRUE(same(expected_aosr, hdp_fields(path, "attorb_entry")));
     EXPECT_TRUE(same(expected_ccr, hdp_fields(path, "ccr_entry")));
 
-    const std::string header = anc_test::command_output(hdp + " dumpvd -h -n attorb_entry " + path);
+    const std::string header = hdp_output("dumpvd -h -n attorb_entry", path);
     EXPECT_NE(std::string::npos, header.find("number of records = 7;")) << header;
     EXPECT_NE(std::string::npos, header.find("record size (in bytes) = 650;"));
     EXPECT_NE(std::string::npos, header.find("name = attorb_entry; class = aosr class;"));
 
     // Clock-correlation values, one record to a line.
-    std::istringstream values(anc_test::command_output(hdp + " dumpvd -d -n ccr_entry " + path));
+    std::istringstream values(hdp_output("dumpvd -d -n ccr_entry", path));
     for (int n = 0; n < 3; ++n) {
         unsigned long start, end;
         double slope, offset;
@@ -350,11 +348,11 @@ TEST_F(WrittenFile, HdpSeesTheFieldsAndValues) {
 
     // The matrices: 7 rows of nine values; rows 3 and 4 were never written
     // and hold the dataset's fill value.
-    const std::string sds = anc_test::command_output(hdp + " dumpsds -h " + path);
+    const std::string sds = hdp_output("dumpsds -h", path);
     EXPECT_NE(std::string::npos, sds.find("Variable Name = attorb_entry_pri2bdy")) << sds;
     EXPECT_NE(std::string::npos, sds.find("Size = UNLIMITED (currently 7)"));
     EXPECT_NE(std::string::npos, sds.find("Type= 64-bit floating point"));
-    const std::string dump = anc_test::command_output(hdp + " dumpsds -d -n attorb_entry_pri2bdy " + path);
+    const std::string dump = hdp_output("dumpsds -d -n attorb_entry_pri2bdy", path);
     std::istringstream rows(dump);
     for (int n = 0; n < 7; ++n)
         for (int i = 0; i < 9; ++i) {
@@ -412,7 +410,7 @@ TEST_F(WrittenFile, AnnotationsHoldTheTextsZeroFilled) {
     Vfinish(file);
     Hclose(file);
 
-    const std::string vgroups = anc_test::command_output(hdp + " dumpvg -h " + path);
+    const std::string vgroups = hdp_output("dumpvg -h", path);
     EXPECT_NE(std::string::npos, vgroups.find("name = VG_attorb_entry; class = VG_AOSR;"));
     EXPECT_NE(std::string::npos, vgroups.find("name = VG_ccr_entry; class = VG_CCR;"));
 }
@@ -651,7 +649,7 @@ TEST(Create, SecondCreateWritesFromRowZeroAndAnnotatesTheFirstVgroup) {
     Hclose(file);
 
     ASSERT_NE(first_ref, second_ref);
-    const std::string vgroups = anc_test::command_output(hdp + " dumpvg -h " + path);
+    const std::string vgroups = hdp_output("dumpvg -h", path);
     size_t named = 0;
     for (size_t at = 0; (at = vgroups.find("name = VG_attorb_entry;", at)) != std::string::npos; ++at)
         ++named;
@@ -667,7 +665,7 @@ TEST(Create, SecondCreateWritesFromRowZeroAndAnnotatesTheFirstVgroup) {
     Hclose(rfile);
 
     // Two datasets of the same name: the second create's rows start at 0.
-    std::istringstream rows(anc_test::command_output(hdp + " dumpsds -d -i 1 " + path));
+    std::istringstream rows(hdp_output("dumpsds -d -i 1", path));
     for (int n = 10; n < 12; ++n)
         for (int i = 0; i < 9; ++i) {
             double v;

@@ -167,7 +167,7 @@ TEST(HostileFiles, NothingIsReadOrWrittenAfterARefusedAccess) {
              ccr_message("VSsetfields: Unable to set fields.")},
     };
     TempDir dir;
-    const std::string hdp = ORV_HDP;
+    const std::string hdp = anc_test::shell_word(ORV_HDP);
     for (const Case &c : cases) {
         PlainFile file;
         c.damage(file);
@@ -175,9 +175,14 @@ TEST(HostileFiles, NothingIsReadOrWrittenAfterARefusedAccess) {
         std::filesystem::remove(path);
         ASSERT_TRUE(write_plain_ancillary(path, file));
         const auto dump = [&] {
-            return anc_test::command_output(hdp + " dumpvd " + path + " 2>&1; " + hdp + " dumpsds " + path);
+            const std::string quoted = anc_test::shell_word(path);
+            return anc_test::command_output(hdp + " dumpvd " + quoted + " 2>&1; " + hdp + " dumpsds " +
+                                            quoted);
         };
+        // hdp must have read the file: two dumps of nothing would compare
+        // equal whatever the access did to it.
         const std::string before = dump();
+        ASSERT_NE(std::string::npos, before.find("name = ccr_entry;")) << before;
 
         const int32 file_id = Hopen(path.c_str(), DFACC_WRITE, 0);
         ASSERT_NE(FAIL, file_id);
@@ -215,12 +220,16 @@ TEST(HostileFiles, PimsliceStopsWithStatus255AndFilesNothing) {
     change_field(file.ccr, "doy", DFNT_FLOAT64, 64);
     ASSERT_TRUE(write_plain_ancillary((ancillary / "OrvAncillaryData").string(), file));
     const std::string level0 = dir.file("level0");
-    ASSERT_EQ(0, std::system((std::string(ORV_SAMPLE_TOOL) + " level0 " + level0 + " --blocks 20").c_str()));
+    using anc_test::shell_word;
+    const std::string make_level0 =
+        shell_word(ORV_SAMPLE_TOOL) + " level0 " + shell_word(level0) + " --blocks 20";
+    ASSERT_EQ(0, std::system(make_level0.c_str()));
 
     const std::string errors = dir.file("stderr");
-    const std::string command = "ORV_DATA=" + ancillary.string() +
-                                " L1_PIM_DATA_BASE_DIRECTORY=" + base.string() + " " +
-                                ORV_PIMSLICE + " " + level0 + " > /dev/null 2> " + errors;
+    const std::string command = "ORV_DATA=" + shell_word(ancillary.string()) +
+                                " L1_PIM_DATA_BASE_DIRECTORY=" + shell_word(base.string()) + " " +
+                                shell_word(ORV_PIMSLICE) + " " + shell_word(level0) + " > /dev/null 2> " +
+                                shell_word(errors);
     const int status = std::system(command.c_str());
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(255, WEXITSTATUS(status));

@@ -4,6 +4,8 @@
 // stand in the order that the compiler reports for this host.
 #include <gtest/gtest.h>
 
+#include "../level1/archive_parent.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -51,8 +53,8 @@ class HostOrder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orv-hostorder-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = orvtest::archiveParent() + "/orv-hostorder-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         root_ = pattern;
         base_ = root_ + "/data/l1/pim";
         fs::create_directories(base_);

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -51,8 +52,8 @@ class GseDump : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/orv_gsedump_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        std::string pattern = (std::filesystem::temp_directory_path() / "orv_gsedump_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
     }
     void TearDown() override
@@ -66,14 +67,25 @@ protected:
     ToolRun Dump(const std::string &input, const std::string &arguments)
     {
         std::ofstream(dir_ + "/in", std::ios::binary) << input;
-        const std::string command = std::string(ORV_GSEDUMP) + " " + arguments + " < " + dir_ +
-                                    "/in > " + dir_ + "/out 2> " + dir_ + "/err";
+        const std::string command = Quoted(ORV_GSEDUMP) + " " + arguments + " < " +
+                                    Quoted(dir_ + "/in") + " > " + Quoted(dir_ + "/out") + " 2> " +
+                                    Quoted(dir_ + "/err");
         const int raw = std::system(command.c_str());
         ToolRun run{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read("/out"), Read("/err")};
         return run;
     }
 
 private:
+    // text as one word of the shell, whatever characters it holds.
+    static std::string Quoted(const std::string &text)
+    {
+        std::string word = "'";
+        for (const char c : text) {
+            word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        }
+        return word + "'";
+    }
+
     std::string Read(const char *name)
     {
         std::ifstream in(dir_ + name, std::ios::binary);

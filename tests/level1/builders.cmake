@@ -18,9 +18,5 @@ target_link_libraries(level1_builders_c_link PRIVATE orv)
 set_target_properties(level1_builders_c_link PROPERTIES LINKER_LANGUAGE C)
 add_test(NAME level1_builders_c_link COMMAND level1_builders_c_link)
 
-# The builders stamp subsets through time tagging, which without HDF4 is a
-# library of its own beside orv.
-if(NOT ORV_HDF4)
-  target_link_libraries(level1_builders_tests PRIVATE orv_time_tagging)
-  target_link_libraries(level1_builders_c_link PRIVATE orv_time_tagging)
-endif()
+# The builders stamp subsets through time tagging.
+orv_test_link_time_tagging(level1_builders_tests level1_builders_c_link)

@@ -25,11 +25,12 @@
 # declared procedure and variable, supplies the two printers and is linked
 # by CC with every installed object, then -lorv and the LINK_ARGs (the
 # libraries that the README names after -lorv; in a sanitizer build its
-# options too).
+# options too). PREFIX may hold blanks, quotes, backslashes and the like.
 set -u
 
 cc=$1 nm_tool=$2 prefix=$3
 shift 3
+link_args=$*
 
 # Declared by gse_layers.h for DumpOrvBlock, defined by the linking tool.
 supplied_by_tool='DumpDddHeader DumpHeaderAggregation'
@@ -53,9 +54,15 @@ done > "$work/all_headers.c"
       -c "$work/all_headers.c" -o "$work/all_headers.o" ||
     fail "the installed headers do not compile together as C"
 
+# The directory of the installed headers, as the compiler names it, for
+# awk, which would read escapes in a -v assignment.
+include_dir=$prefix/include/
+export include_dir
+
 # "/* PREFIX/include/orv/x.h:LINE:NC */ extern int name (int);" becomes
 # "orv/x.h:LINE name", once for a header read more than once.
-declared=$(awk -v dir="$prefix/include/" '
+declared=$(awk '
+    BEGIN { dir = ENVIRON["include_dir"] }
     index($0, "/* " dir "orv/") == 1 {
         rest = substr($0, length("/* " dir) + 1)
         place = substr(rest, 1, index(rest, " */") - 1)
@@ -75,7 +82,8 @@ declared=$(awk -v dir="$prefix/include/" '
 # "orv/x.h:LINE name" for each name it declares; the bodies of structures,
 # unions, enumerations and initializers are left out, and so are inline
 # procedure definitions.
-names=$(awk -v dir="$prefix/include/" '
+names=$(awk '
+    BEGIN { dir = ENVIRON["include_dir"] }
     # C keywords, and the names reserved to the compiler and the C library
     # (__attribute__, __restrict, _Bool, ...): none of them names what a
     # header declares.
@@ -147,8 +155,15 @@ names=$(awk -v dir="$prefix/include/" '
         if (name != "") print place, name
     }
     /^# [0-9]+ "/ {
-        file = substr($0, index($0, "\"") + 1)
-        file = substr(file, 1, index(file, "\"") - 1)
+        # The file name between the quotes, where the preprocessor writes
+        # a backslash before each backslash and quote.
+        rest = substr($0, index($0, "\"") + 1)
+        file = ""
+        while (rest != "" && substr(rest, 1, 1) != "\"") {
+            if (substr(rest, 1, 1) == "\\") rest = substr(rest, 2)
+            file = file substr(rest, 1, 1)
+            rest = substr(rest, 2)
+        }
         line = $2 - 1
         inside = index(file, dir "orv/") == 1
         next
@@ -196,37 +211,41 @@ variables=$({ printf '%s\n\n' "$declared"; printf '%s\n' "$names"; } | awk '
     !after { procedure[$2] = 1; next }
     !procedure[$2] && !seen[$0]++')
 
-objects=$(ls "$prefix"/lib/orv/*.o 2>/dev/null)
-# shellcheck disable=SC2086 # the paths of the objects hold no blanks
-symbols=$("$nm_tool" -A -P "$prefix/lib/liborv.a" $objects) ||
-    fail "$nm_tool cannot read the installed library and objects"
-defined=$(printf '%s\n' "$symbols" | awk '$3 == "T" { print $2 }' | sort -u)
-defined_data=$(printf '%s\n' "$symbols" | awk '$3 ~ /^[DBRGSV]$/ { print $2 }' | sort -u)
+# The symbols of the installed library and objects, "name type ..." a line;
+# the lines of nm that name an archive's member end in a colon. Each path
+# goes to nm as one word, whatever it holds.
+symbols=$(
+    "$nm_tool" -P "$prefix/lib/liborv.a" || exit 1
+    for object in "$prefix"/lib/orv/*.o; do
+        [ ! -f "$object" ] || "$nm_tool" -P "$object" || exit 1
+    done) || fail "$nm_tool cannot read the installed library and objects"
+defined=$(printf '%s\n' "$symbols" | awk '!/:$/ && $2 == "T" { print $1 }' | sort -u)
+defined_data=$(printf '%s\n' "$symbols" | awk '!/:$/ && $2 ~ /^[DBRGSV]$/ { print $1 }' | sort -u)
 
+# Each declared procedure, then each declared variable, with the symbols
+# that may define it and the words that name it in a FAIL line.
 status=0
 checked=0
 checked_variables=0
-while read -r place name; do
-    case " $supplied_by_tool " in
-        *" $name "*) continue ;;
-    esac
-    checked=$((checked + 1))
-    if ! printf '%s\n' "$defined" | grep -qxF "$name"; then
-        echo "FAIL: $place declares $name, which neither liborv.a nor an installed object defines"
+while read -r kind place name; do
+    [ -n "$place" ] || continue
+    if [ "$kind" = procedure ]; then
+        case " $supplied_by_tool " in
+            *" $name "*) continue ;;
+        esac
+        checked=$((checked + 1))
+        candidates=$defined what=$name
+    else
+        checked_variables=$((checked_variables + 1))
+        candidates=$defined_data what="the variable $name"
+    fi
+    if ! printf '%s\n' "$candidates" | grep -qxF "$name"; then
+        echo "FAIL: $place declares $what, which neither liborv.a nor an installed object defines"
         status=1
     fi
 done <<EOF
-$declared
-EOF
-while read -r place name; do
-    [ -n "$name" ] || continue
-    checked_variables=$((checked_variables + 1))
-    if ! printf '%s\n' "$defined_data" | grep -qxF "$name"; then
-        echo "FAIL: $place declares the variable $name, which neither liborv.a nor an installed object defines"
-        status=1
-    fi
-done <<EOF
-$variables
+$(printf '%s\n' "$declared" | sed 's/^/procedure /')
+$(printf '%s\n' "$variables" | sed 's/^/variable /')
 EOF
 
 [ "$status" -eq 0 ] || exit 1
@@ -263,11 +282,22 @@ EOF
     echo "    return 0;"
     echo "}"
 } > "$work/uses_all.c"
-# shellcheck disable=SC2086
-if ! "$cc" -std=c11 -I "$prefix/include" "$work/uses_all.c" $objects \
-        -L "$prefix/lib" -lorv "$@" -o "$work/uses_all" 2> "$work/link.err"; then
+# The link's arguments after the program: every installed object, -L and
+# -lorv, then the LINK_ARGs, moved from the front, each a whole word.
+count=$#
+for object in "$prefix"/lib/orv/*.o; do
+    [ ! -f "$object" ] || set -- "$@" "$object"
+done
+set -- "$@" -L "$prefix/lib" -lorv
+while [ "$count" -gt 0 ]; do
+    set -- "$@" "$1"
+    shift
+    count=$((count - 1))
+done
+if ! "$cc" -std=c11 -I "$prefix/include" "$work/uses_all.c" "$@" -o "$work/uses_all" \
+        2> "$work/link.err"; then
     sed 's/^/    /' "$work/link.err"
-    fail "a program that uses every declared procedure and variable does not link with the installed objects, -lorv $*"
+    fail "a program that uses every declared procedure and variable does not link with the installed objects, -lorv $link_args"
 fi
 
 echo "all $checked procedures and $checked_variables variables that the installed headers declare are defined, and link"

@@ -67,7 +67,9 @@ protected:
     ToolRun Dump(const std::string &input, const std::string &arguments)
     {
         std::ofstream(dir_ + "/in", std::ios::binary) << input;
-        const std::string command = Quoted(ORV_GSEDUMP) + " " + arguments + " < " +
+        const std::string emulator = ORV_GSEDUMP_EMULATOR;
+        const std::string command = (emulator.empty() ? "" : emulator + " ") +
+                                    Quoted(ORV_GSEDUMP) + " " + arguments + " < " +
                                     Quoted(dir_ + "/in") + " > " + Quoted(dir_ + "/out") + " 2> " +
                                     Quoted(dir_ + "/err");
         const int raw = std::system(command.c_str());

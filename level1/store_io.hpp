@@ -153,7 +153,9 @@ void flushAndClose(int descriptor, const char *path)
 // link, a file with a second hard link, anything that is not a regular
 // file) is removed, and a new file is created in its place, exclusively
 // and without following links, so nothing outside the day directory is
-// ever written through it. Any other failure, to open what stands there or
+// ever written through it; a name that no longer reaches what was seen
+// there ends the run as requireStillAt does. Any other failure, to open
+// what stands there or
 // to tell what it is, ends the run with the message of a store file that
 // can be neither opened nor created and leaves it in place: a "-tmp" found
 // on entering a day marks a rewrite still due, and must stay until that
@@ -173,6 +175,9 @@ int openOwnFile(const char *path)
             return descriptor;
         }
         close(descriptor);  // nothing was written through it
+        // Only what was seen is removed: the name must still reach the
+        // file that was opened (not so when it has no name left, say).
+        requireStillAt(path, FilePlace{status.st_dev, status.st_ino});
     } else if (errno == ENOENT) {
         return orv::level1::createNewToReadWrite(path);
     } else {

@@ -465,6 +465,8 @@ TYPED_TEST(StoreOpens, FileReplacedDuringAVisitIsNeverRenamedOrWrittenOver)
          false, this->image(restored), true, this->image(join(restored, {later[0], later[1]})), {}},
         {"daily file removed in a visit that appends", filedDay, later, file, file, true, {}, false,
          this->image(later), {}},
+        {"-tmp replaced as the rewrite opens it", unsortedDay, {conflicts[0]}, tmp, tmp, false,
+         stray, true, this->image(filed), concat({conflicts[0], conflicts[0]})},
         {"-tmp replaced in the rewrite", unsortedDay, {conflicts[0]}, overlap, tmp, false, stray,
          true, this->image(filed), concat({conflicts[0], conflicts[0], conflicts[0]})},
         {".overlap replaced in the rewrite", dayWithOverlap, conflicts, overlap, overlap, false,

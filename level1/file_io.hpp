@@ -56,12 +56,26 @@ constexpr const char *kNotRegularFile = "Not a regular file";
     failToOpenOrCreate("create", path, std::strerror(errno));
 }
 
-// How a store file is opened for reading and writing: never through a
-// symbolic link at its name, and so that opening whatever else stands
-// there has no effect of its own: a FIFO or a device opens without
-// waiting (O_NONBLOCK, which has no effect on a regular file), and a
-// terminal does not become the controlling terminal (O_NOCTTY).
-constexpr int kReadWriteFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+// How a store file is opened for reading and writing, waiting wherever a
+// plain open for reading and writing waits (for a lease that another
+// process holds on the file to be handed back, say):
+// - O_NOFOLLOW: a symbolic link at the file's own name is never followed;
+//   the open fails with "Too many levels of symbolic links";
+// - O_NOCTTY: a terminal that stands at the name never becomes the run's
+//   controlling terminal;
+// - O_CLOEXEC: no program the run starts inherits the descriptor.
+constexpr int kReadWriteFlags = O_RDWR | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+
+// Whether two statuses are of the same file: the same device and inode
+// number. An inode number is the file's own only while the file exists, so
+// a status taken of a name is compared only with the status of a file the
+// store still holds open: once the last descriptor of a file with no name
+// left is closed, the file system may give its number to the next file
+// created.
+inline bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
 
 // Opens the store file at path for reading and writing as it is, and gives
 // its descriptor and status; -1 when no file stands there ("no such file").
@@ -96,6 +110,8 @@ inline int openExistingToReadWrite(const char *path, struct stat &status)
 // descriptor of the very file that the create made, still empty; when the
 // name reaches another file by the time it is reopened, or the file is no
 // longer empty, the run ends with "File exists", and nothing is written.
+// The creating descriptor stays open until the reopened file has been
+// compared with it, so no other file can have taken its inode number.
 inline int createNewToReadWrite(const char *path)
 {
     const int created = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -106,18 +122,18 @@ inline int createNewToReadWrite(const char *path)
     if (fstat(created, &made) != 0) {
         failToCreate(path);
     }
-    // Nothing was written through the creating descriptor, so its close
-    // loses nothing, whatever it reports.
-    close(created);
 
     const int descriptor = open(path, kReadWriteFlags);
     struct stat status;
     if (descriptor < 0 || fstat(descriptor, &status) != 0) {
         failToOpenOrCreate("open", path, std::strerror(errno));
     }
-    if (status.st_dev != made.st_dev || status.st_ino != made.st_ino || status.st_size != 0) {
+    if (!sameFile(status, made) || status.st_size != 0) {
         failToOpenOrCreate("create", path, std::strerror(EEXIST));
     }
+    // Nothing was written through the creating descriptor, so its close
+    // loses nothing, whatever it reports.
+    close(created);
     return descriptor;
 }
 

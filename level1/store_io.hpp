@@ -100,36 +100,50 @@ void closeFile(int descriptor, const char *path)
     }
 }
 
-// Where a file lies: its device and inode.
-struct FilePlace {
-    dev_t device = 0;
-    ino_t inode = 0;
-};
+// What a name reaches, compared with a file the store holds open.
+enum class AtName { HeldFile, OtherFile, Nothing };
 
-FilePlace placeOf(int descriptor, const char *path)
-{
-    const struct stat status = statusOf(descriptor, path);
-    return FilePlace{status.st_dev, status.st_ino};
-}
-
-// Ends the run with status 1 unless path still names the file at place,
-// the one the store opened there. The day lock keeps other runs of the
-// store out, not other processes: one that renames a file over a store
-// name (a restore, say), or removes it, leaves what the store wrote
-// through its descriptor where no name reaches it, and a rename of the
-// store's own would put it over what that process put there.
-void requireStillAt(const char *path, const FilePlace &place)
+// Looks at path (without following a link there), gives what it saw in
+// seen when asked, and tells whether it reaches the file whose status is
+// held. The caller holds that file open until it has done what the look
+// decides, so the file cannot have given its inode number to another
+// (sameFile). A failure to look, other than "no such file", ends the run.
+AtName whatStandsAt(const char *path, const struct stat &held, struct stat *seen = nullptr)
 {
     struct stat status;
-    if (lstat(path, &status) != 0) {
-        if (errno != ENOENT) {
-            failOn("Unable to look for file", path);
+    if (lstat(path, &status) == 0) {
+        if (seen != nullptr) {
+            *seen = status;
         }
-    } else if (status.st_dev == place.device && status.st_ino == place.inode) {
-        return;
+        return orv::level1::sameFile(status, held) ? AtName::HeldFile : AtName::OtherFile;
     }
+    if (errno != ENOENT) {
+        failOn("Unable to look for file", path);
+    }
+    return AtName::Nothing;
+}
+
+// Ends the run after a store name was found to reach another file than
+// the one the store opened there, or none.
+[[noreturn]] void failReplaced(const char *path)
+{
     std::fprintf(stderr, "File %s was replaced or removed during the run\n\nExiting.\n\n", path);
     std::exit(1);
+}
+
+// Ends the run with status 1 unless path still names the file of status
+// held, a file that the store opened there and still holds open. The day
+// lock keeps other runs of the store out, not other processes: one that
+// renames a file over a store name (a restore, say), or removes it, leaves
+// what the store wrote through its descriptor where no name reaches it,
+// and a rename of the store's own would put it over what that process put
+// there. The caller takes held with fstat beforehand, so that the act the
+// check guards can follow the look at the name directly.
+void requireStillAt(const char *path, const struct stat &held)
+{
+    if (whatStandsAt(path, held) != AtName::HeldFile) {
+        failReplaced(path);
+    }
 }
 
 // Flushes a file or directory to disk; a failure is never retried.
@@ -147,50 +161,69 @@ void flushAndClose(int descriptor, const char *path)
 }
 
 // Opens path for reading and writing as a file of the store's own: a
-// regular file that no other name reaches. Used for "-tmp", whose content
-// the store alone decides. What the store has seen (fstat of what it
-// opened, or lstat when the open failed) to be other than that (a symbolic
-// link, a file with a second hard link, anything that is not a regular
-// file) is removed, and a new file is created in its place, exclusively
-// and without following links, so nothing outside the day directory is
-// ever written through it; a name that no longer reaches what was seen
-// there ends the run as requireStillAt does. Any other failure, to open
-// what stands there or
-// to tell what it is, ends the run with the message of a store file that
-// can be neither opened nor created and leaves it in place: a "-tmp" found
-// on entering a day marks a rewrite still due, and must stay until that
-// rewrite is done.
+// regular file that path reaches and no other name does. Used for "-tmp",
+// whose content the store alone decides. What the store has seen at path
+// to be other than that (a symbolic link, a file with a second hard link,
+// anything that is not a regular file) is removed, and a new file is
+// created in its place, exclusively and without following links, so
+// nothing outside the day directory is ever written through it.
+//
+// What opened is compared with what the name reaches while its descriptor
+// is still open: it is the store's own only if the name still reaches it,
+// and is removed only then; what could not be opened is removed as lstat
+// saw it. Either way the call that removes it directly follows the look at
+// the name. When the name reaches nothing by then (another process removed
+// what stood there), the new file is created all the same; when it
+// reaches another file, the run ends as requireStillAt does. Any other
+// failure, to open what stands there or to tell what it is, ends the run
+// with the message of a store file that can be neither opened nor created
+// and leaves it in place: a "-tmp" found on entering a day marks a rewrite
+// still due, and must stay until that rewrite is done.
 int openOwnFile(const char *path)
 {
     const auto isOwn = [](const struct stat &status) {
         return S_ISREG(status.st_mode) && status.st_nlink == 1;
     };
-    struct stat status;
-    const int descriptor = open(path, orv::level1::kReadWriteFlags);
-    if (descriptor >= 0) {
-        if (fstat(descriptor, &status) != 0) {
+    // Removes what was seen at path; what is gone already is no obstacle.
+    // What cannot be removed ends the run with the removal's reason.
+    const auto removeSeen = [path] {
+        if (unlink(path) != 0 && errno != ENOENT) {
             orv::level1::failToCreate(path);
         }
-        if (isOwn(status)) {
-            return descriptor;
+    };
+    const int descriptor = open(path, orv::level1::kReadWriteFlags);
+    if (descriptor >= 0) {
+        struct stat held;
+        if (fstat(descriptor, &held) != 0) {
+            orv::level1::failToCreate(path);
+        }
+        struct stat seen;
+        switch (whatStandsAt(path, held, &seen)) {
+        case AtName::HeldFile:
+            if (isOwn(seen)) {
+                return descriptor;
+            }
+            removeSeen();
+            break;
+        case AtName::OtherFile:
+            failReplaced(path);
+        case AtName::Nothing:
+            break;
         }
         close(descriptor);  // nothing was written through it
-        // Only what was seen is removed: the name must still reach the
-        // file that was opened (not so when it has no name left, say).
-        requireStillAt(path, FilePlace{status.st_dev, status.st_ino});
-    } else if (errno == ENOENT) {
-        return orv::level1::createNewToReadWrite(path);
-    } else {
+    } else if (errno != ENOENT) {
         const int error = errno;
-        if (lstat(path, &status) != 0 || isOwn(status)) {
+        struct stat seen;
+        if (lstat(path, &seen) == 0) {
+            if (isOwn(seen)) {
+                errno = error;
+                orv::level1::failToCreate(path);
+            }
+            removeSeen();
+        } else if (errno != ENOENT) {
             errno = error;
             orv::level1::failToCreate(path);
         }
-    }
-    // Seen not to be the store's own. What cannot be removed ends the run
-    // with the removal's reason.
-    if (unlink(path) != 0 && errno != ENOENT) {
-        orv::level1::failToCreate(path);
     }
     return orv::level1::createNewToReadWrite(path);
 }

@@ -55,27 +55,25 @@
 namespace orv::store {
 namespace {
 
-// What tells that a file is still as the store left it.
+// What tells that a file is still as the store left it: the file (its
+// device and inode number, sameFile), its size, and its modification and
+// change times, all as fstat gave them.
 struct FileIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified{};
-    timespec changed{};
+    struct stat status {};
 
     bool operator==(const FileIdentity &other) const
     {
-        return device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec &&
-               modified.tv_nsec == other.modified.tv_nsec &&
-               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+        const struct stat &a = status;
+        const struct stat &b = other.status;
+        return orv::level1::sameFile(a, b) && a.st_size == b.st_size &&
+               a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
     }
 };
 
 FileIdentity identityOf(const struct stat &status)
 {
-    return FileIdentity{status.st_dev, status.st_ino, status.st_size, status.st_mtim,
-                        status.st_ctim};
+    return FileIdentity{status};
 }
 
 // How much older than the moment the visit began a file's times must be
@@ -123,11 +121,11 @@ struct Sighting {
 // its times.
 bool settledBefore(const Sighting &sighting)
 {
-    const FileIdentity &identity = sighting.identity;
-    const bool wholeSeconds = identity.modified.tv_nsec == 0 || identity.changed.tv_nsec == 0;
+    const struct stat &status = sighting.identity.status;
+    const bool wholeSeconds = status.st_mtim.tv_nsec == 0 || status.st_ctim.tv_nsec == 0;
     const std::int64_t margin = wholeSeconds ? kWholeSecondsMargin : kClockMargin;
-    return clearlyBefore(identity.modified, sighting.began, margin) &&
-           clearlyBefore(identity.changed, sighting.began, margin);
+    return clearlyBefore(status.st_mtim, sighting.began, margin) &&
+           clearlyBefore(status.st_ctim, sighting.began, margin);
 }
 
 template <std::size_t RecordSize>

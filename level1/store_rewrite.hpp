@@ -12,27 +12,33 @@
 // there is removed, never written through, and a "-tmp" that cannot be
 // opened for another reason ends the run and stays. ".overlap" is closed,
 // and "-tmp" renamed over the daily file, only while each name still
-// reaches the file the rewrite opened there (requireStillAt): a file that
-// another process put at one of the three names meanwhile is neither
-// renamed nor written over, short of a replacement in the instant between
-// the check and the rename.
+// reaches the file the rewrite opened there (requireStillAt), compared
+// while the rewrite still holds that file open: the daily file and "-tmp"
+// are closed only after the rename. A file that another process put at one
+// of the three names meanwhile is neither renamed nor written over, short
+// of a replacement in the instant between the look at a name and the act
+// it guards: the rename follows the look at the daily name directly, and
+// the look at "-tmp" with one call (the look at the daily name) in
+// between.
 //
-// A rewrite that fails before it closes "-tmp" leaves "-tmp" empty,
-// however much of the day it held: it then stays only as the mark of the
-// rewrite still due. The store ends a run on a failure through exit, from
-// its own code and from the file helpers alike, so an exit handler empties
-// it, through the rewrite's own descriptor of "-tmp". The handler acts only
-// for the rewrite that owns "-tmp": in the process and the thread that
-// started it, and only until "-tmp" is closed for its rename. An exit from
-// a child made with fork, or from another thread, leaves "-tmp" alone, so
-// it can never empty the file that the rewrite is about to rename over the
-// daily file. A failed close of "-tmp", or a failed rename, leaves "-tmp"
-// holding the whole sorted day beside the daily file, which keeps its
-// records. A daily name found replaced before the rename leaves "-tmp"
-// holding the day as the rewrite read it, and a "-tmp" found replaced
-// keeps what was put there. A run killed by a signal runs no handler: its "-tmp" keeps what
-// it held. Either way "-tmp" marks the rewrite still due, and the next
-// visit of the day empties it before use and rewrites the day.
+// A rewrite that fails before the checks that precede its rename leaves
+// "-tmp" empty, however much of the day it held: it then stays only as the
+// mark of the rewrite still due. The store ends a run on a failure through
+// exit, from its own code and from the file helpers alike, so an exit
+// handler empties it, through the rewrite's own descriptor of "-tmp". The
+// handler acts only for the rewrite that owns "-tmp": in the process and
+// the thread that started it, and only until those checks. An exit from a
+// child made with fork, or from another thread, leaves "-tmp" alone, so it
+// can never empty the file that the rewrite is about to rename over the
+// daily file. A failed rename leaves "-tmp" holding the whole sorted day
+// beside the daily file, which keeps its records. A daily name found
+// replaced before the rename leaves "-tmp" holding the day as the rewrite
+// read it, and a "-tmp" found replaced keeps what was put there. A failure
+// after the rename (the flush of the day directory, a close) ends the run
+// with status 1 and leaves the sorted day in place. A run killed by a
+// signal runs no handler: its "-tmp" keeps what it held. Either way "-tmp"
+// marks the rewrite still due, and the next visit of the day empties it
+// before use and rewrites the day.
 //
 // The file is read in large chunks and "-tmp" and ".overlap" are written
 // in large writes, so the rewrite's memory is the sort table plus the
@@ -153,43 +159,52 @@ public:
         }
 
         // Everything the new daily file drops must be on disk before it
-        // takes the old file's place. "-tmp" stays open, for the exit
-        // handler, until it is closed for its rename; the handler lets go
-        // of it first, since a close that fails releases the descriptor
-        // all the same.
+        // takes the old file's place. ".overlap" is closed only while its
+        // name still reaches it.
         flushToDisk(tmpDescriptor, "Unable to flush file", tmpPath.data());
         if (overlapDescriptor >= 0) {
             flushToDisk(overlapDescriptor, "Unable to flush file", overlapPath.data());
-            requireStillAt(overlapPath.data(), placeOf(overlapDescriptor, overlapPath.data()));
+            requireStillAt(overlapPath.data(), statusOf(overlapDescriptor, overlapPath.data()));
             closeFile(overlapDescriptor, overlapPath.data());
         }
-        const FilePlace daily = placeOf(descriptor, path);
-        closeFile(descriptor, path);
-        const FilePlace sorted = placeOf(tmpDescriptor, tmpPath.data());
+
+        // From here on the exit handler leaves "-tmp" alone: once renamed,
+        // its descriptor is the daily file's.
         unfinished = Unfinished{};
-        closeFile(tmpDescriptor, tmpPath.data());
 
         // The rename goes ahead only while "-tmp" is still the file this
-        // rewrite filled and the daily name still the file it read; else
-        // the run ends, "-tmp" marking the rewrite still due, and nothing
-        // another process put at either name is renamed or written over.
-        // rename replaces the daily file atomically; when it fails, the
-        // daily file keeps its records and "-tmp" its sorted content.
-        requireStillAt(path, daily);
+        // rewrite filled and the daily name still the file it read, both
+        // still open here, so neither can have given its inode number to
+        // a file put at its name; else the run ends, "-tmp" marking the
+        // rewrite still due, and nothing another process put at either
+        // name is renamed or written over. Both statuses are taken first,
+        // so that the rename follows the look at the daily name directly,
+        // and the look at "-tmp" with one call in between. rename replaces
+        // the daily file atomically; when it fails, the daily file keeps
+        // its records and "-tmp" its sorted content.
+        const struct stat sorted = statusOf(tmpDescriptor, tmpPath.data());
+        const struct stat daily = statusOf(descriptor, path);
         requireStillAt(tmpPath.data(), sorted);
+        requireStillAt(path, daily);
         if (std::rename(tmpPath.data(), path) != 0) {
             std::fprintf(stderr, "Couldn't rename %s to %s.\n\nExiting.\n\n", tmpPath.data(),
                          path);
             std::exit(1);
         }
+
+        // The sorted day is in place, and stays so whatever fails now; a
+        // failure still ends the run with status 1. The descriptor of
+        // "-tmp" is now the daily file's.
         directory.flush();
+        closeFile(descriptor, path);
+        closeFile(tmpDescriptor, path);
     }
 
 private:
     // The sort table of the last rewrite, kept until the next one.
     static inline SortTracker *pSortTracker = nullptr;
-    // The "-tmp" of the rewrite in progress, from its opening until it is
-    // closed for its rename, and who owns it; descriptor -1 otherwise.
+    // The "-tmp" of the rewrite in progress, from its opening until the
+    // checks before its rename, and who owns it; descriptor -1 otherwise.
     struct Unfinished {
         int descriptor = -1;
         pid_t process = 0;

@@ -35,9 +35,11 @@
 // - Leaving: the day lock keeps other runs of the store out, not other
 //   processes. Before the store closes a daily file it visited, closes
 //   ".overlap", or renames "-tmp" over the daily file, it checks that each
-//   name still reaches the file it opened there; when another process has
-//   put a file at the name, or removed it, the run ends with status 1,
-//   nothing is renamed, and "-tmp" stays where a rewrite was due.
+//   name still reaches the file it opened there, while it still holds that
+//   file open (a rewrite closes the daily file and "-tmp" only after the
+//   rename); when another process has put a file at the name, or removed
+//   it, the run ends with status 1, nothing is renamed, and "-tmp" stays
+//   where a rewrite was due.
 // - Rewriting (store_rewrite.hpp) sorts the file, sets records aside in
 //   "<file>.overlap" and renames the new content over the file. "-tmp" is
 //   always a regular file of the store's own: what the store sees to be
@@ -209,10 +211,11 @@ private:
             } else {
                 // What the visit appended, and the records it dropped as
                 // copies of the file's own, are in the archive only while
-                // the daily name still reaches the file it opened.
+                // the daily name still reaches the file it opened, which
+                // is compared while still open and closed right after.
                 const struct stat leaving = statusOf(descriptor_, path_.data());
-                requireStillAt(path_.data(), FilePlace{leaving.st_dev, leaving.st_ino});
                 Memory::remember(path_.data(), entered_, leaving, appender_.prefix());
+                requireStillAt(path_.data(), leaving);
                 closeFile(descriptor_, path_.data());
             }
             descriptor_ = -1;

@@ -8,7 +8,8 @@
 // This program supplies its own fsync and rename, which the store links
 // against in place of the C library's: they log each call (with the path
 // of the flushed descriptor) and can be made to fail; a flush can also
-// run a piece of the test's code first.
+// run a piece of the test's code first. It also supplies its own close,
+// which can be made to fail for a descriptor of a given path.
 #include "store_support.hpp"
 
 #include <cerrno>
@@ -26,6 +27,7 @@ int failFsyncAt = 1;        // the failFsyncAt-th one, counting from 1
 std::string hookFsyncOf;    // a flush of this path, when not empty,
 int hookFsyncAt = 1;        // the hookFsyncAt-th one, first runs hook
 std::function<void()> hook;
+std::string failCloseOf;  // a close of a descriptor of this path fails when not empty
 
 std::string pathOfDescriptor(int fd)
 {
@@ -49,6 +51,18 @@ extern "C" int fsync(int fd)
         return -1;
     }
     return static_cast<int>(syscall(SYS_fsync, fd));
+}
+
+// A close that fails still releases the descriptor, as close does.
+extern "C" int close(int fd)
+{
+    const bool fail = !failCloseOf.empty() && pathOfDescriptor(fd) == failCloseOf;
+    const int result = static_cast<int>(syscall(SYS_close, fd));
+    if (fail) {
+        errno = EIO;
+        return -1;
+    }
+    return result;
 }
 
 extern "C" int rename(const char *from, const char *to) noexcept
@@ -86,6 +100,7 @@ protected:
         hookFsyncOf.clear();
         hookFsyncAt = 1;
         hook = nullptr;
+        failCloseOf.clear();
     }
 
     static Bytes rec(std::uint32_t seconds, unsigned tag) { return recordBytes(Build::size, seconds, tag); }
@@ -214,6 +229,49 @@ TEST_F(StoreDurability, FailedFlushEndsTheRunAndTheNextRunSortsTheDay)
         putGroup<Build>({last});
         EXPECT_EQ(readFile(file_), c.appended ? image({first, later, last}) : image({later, last}));
         EXPECT_EQ(readFile(file_ + ".overlap"), c.overlap);
+        EXPECT_FALSE(fs::exists(file_ + "-tmp"));
+    }
+}
+
+// A failure after the rename (the flush of the day directory, the close of
+// the old daily file, which no name reaches any more, or of the sorted
+// one, which now stands at the daily name) ends the run with status 1 and
+// the failure's message; the sorted day stays in place, and no "-tmp" is
+// left.
+TEST_F(StoreDurability, FailureAfterTheRenameLeavesTheSortedDayInPlace)
+{
+    const Bytes later = rec(t_ + 1, 1);
+    const Bytes first = rec(t_, 2);
+    struct Case {
+        const char *what;
+        std::function<void()> fail;
+        std::string err;
+    };
+    const std::string closeFailed =
+        "Unable to close file " + file_ + ": Input/output error\n\nExiting.\n\n";
+    const std::vector<Case> cases{
+        {"the flush of the day directory",
+         [this] {
+             failFsyncOf = dayDir_;
+             failFsyncAt = 2;  // the first follows the mark of the rewrite due
+         },
+         "Unable to flush directory " + dayDir_ + " to disk: Input/output error\n\nExiting.\n\n"},
+        {"the close of the old daily file", [this] { failCloseOf = file_ + " (deleted)"; },
+         closeFailed},
+        {"the close of the sorted file", [this] { failCloseOf = file_; }, closeFailed},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(base_ + "/1998.03");
+        putGroup<Build>({later});
+
+        const ChildResult child = runInChild([&] {
+            c.fail();
+            putGroup<Build>({first});
+        });
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, c.err);
+        EXPECT_EQ(readFile(file_), image({first, later}));
         EXPECT_FALSE(fs::exists(file_ + "-tmp"));
     }
 }

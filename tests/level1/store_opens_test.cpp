@@ -17,12 +17,17 @@
 // This program supplies its own open, which the store links against in
 // place of the C library's: the next open of a given path can be made to
 // fail with a given error, and a change of the directory can be made right
-// before or after a given open.
+// before or after a given open. It also supplies its own close, after
+// which a change can be made, and its own fstat and lstat, which can
+// report inode numbers as a file system that reuses them does.
 #include "store_support.hpp"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
+#include <dirent.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 
 namespace {
@@ -68,6 +73,54 @@ extern "C" int open(const char *path, int flags, ...)
 
 // The same procedure under the name that large-file builds call.
 extern "C" int open64(const char *path, int flags, ...) __attribute__((alias("open")));
+
+namespace {
+// Run after every close, with the descriptor closed; dropped once it
+// returns true, having acted.
+std::function<bool(int)> afterClose;
+
+// A file system that reuses inode numbers (ext4, say) may give the number
+// of a file it has freed (no name left, no descriptor open on it) to the
+// next file created. Once renumbered.active, the file at real is reported
+// with the number of such a freed file.
+struct Renumbered {
+    bool active = false;
+    dev_t device = 0;
+    ino_t real = 0;
+    ino_t reported = 0;
+};
+Renumbered renumbered;
+
+int reportStatus(int result, struct stat *status)
+{
+    if (result == 0 && renumbered.active && status->st_dev == renumbered.device &&
+        status->st_ino == renumbered.real) {
+        status->st_ino = renumbered.reported;
+    }
+    return result;
+}
+}  // namespace
+
+extern "C" int close(int fd)
+{
+    const int result = static_cast<int>(syscall(SYS_close, fd));
+    const int error = errno;
+    if (afterClose && afterClose(fd)) {
+        afterClose = nullptr;
+    }
+    errno = error;
+    return result;
+}
+
+extern "C" int fstat(int fd, struct stat *status) noexcept
+{
+    return reportStatus(fstatat(fd, "", status, AT_EMPTY_PATH), status);
+}
+
+extern "C" int lstat(const char *path, struct stat *status) noexcept
+{
+    return reportStatus(fstatat(AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW), status);
+}
 
 namespace {
 
@@ -508,6 +561,315 @@ TYPED_TEST(StoreOpens, FileReplacedDuringAVisitIsNeverRenamedOrWrittenOver)
         EXPECT_TRUE(readFile(file) == c.daily);
         EXPECT_TRUE(readFile(overlap) == c.overlap);
         EXPECT_FALSE(fs::exists(tmp));
+    }
+}
+
+// Another process that holds a read lease on a file, as an NFS server's
+// delegation or a Samba oplock does, and hands it back when the kernel
+// tells it that a process opens the file for writing: it reports that it
+// was asked, then lets go.
+class LeaseHolder {
+public:
+    explicit LeaseHolder(const std::string &path)
+    {
+        if (pipe(ready_) != 0 || pipe(asked_) != 0) {
+            std::perror("pipe");
+            std::abort();
+        }
+        std::fflush(nullptr);
+        pid_ = fork();
+        if (pid_ == 0) {
+            sigset_t leaseSignal;
+            sigemptyset(&leaseSignal);
+            sigaddset(&leaseSignal, SIGIO);  // the signal of a lease break
+            sigprocmask(SIG_BLOCK, &leaseSignal, nullptr);
+            const int fd = openat(AT_FDCWD, path.c_str(), O_RDONLY);
+            int error = 0;
+            if (fd < 0 || fcntl(fd, F_SETLEASE, F_RDLCK) != 0) {
+                error = errno;
+            }
+            if (write(ready_[1], &error, sizeof error) != sizeof error || error != 0) {
+                _exit(1);
+            }
+            int signal = 0;
+            while (sigwait(&leaseSignal, &signal) != 0) {
+            }
+            const char asked = 'a';
+            if (write(asked_[1], &asked, 1) != 1 || fcntl(fd, F_SETLEASE, F_UNLCK) != 0) {
+                _exit(1);
+            }
+            _exit(0);
+        }
+        syscall(SYS_close, ready_[1]);
+        syscall(SYS_close, asked_[1]);
+        if (read(ready_[0], &error_, sizeof error_) != sizeof error_) {
+            error_ = -1;
+        }
+    }
+    ~LeaseHolder()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        syscall(SYS_close, ready_[0]);
+        syscall(SYS_close, asked_[0]);
+    }
+    LeaseHolder(const LeaseHolder &) = delete;
+    LeaseHolder &operator=(const LeaseHolder &) = delete;
+
+    // 0 once the lease is held, else the reason it could not be taken.
+    int error() const { return error_; }
+
+    // Whether the holder was asked to hand the lease back. It answers
+    // before it lets go, so once an open that waited for the lease has
+    // returned, the answer is there to read.
+    bool wasAsked() const
+    {
+        fcntl(asked_[0], F_SETFL, O_NONBLOCK);
+        char asked = 0;
+        return read(asked_[0], &asked, 1) == 1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int ready_[2]{};
+    int asked_[2]{};
+    int error_ = 0;
+};
+
+// Another process holds a read lease on a store file as the run opens it
+// for writing: the open waits, as a plain open does, until the lease is
+// handed back, and the run files every record.
+TYPED_TEST(StoreOpens, OpenWaitsForALeaseOnTheFileToBeHandedBack)
+{
+    const auto filed = this->run(kMarch15 + 1000, 100);
+    const auto later = this->run(kMarch15 + 5000, 10, 500);
+    const auto setAside = this->run(kMarch15 + 1000, 100, 1000);
+    const auto conflicts = this->run(kMarch15 + 1000, 10, 2000);
+    const std::string file = this->dailyFile(15);
+    const std::string tmp = file + "-tmp";
+    const std::string overlap = file + ".overlap";
+    std::vector<Bytes> unsorted = filed;
+    std::swap(unsorted[3], unsorted[4]);
+    std::vector<Bytes> filedThenLater = filed;
+    filedThenLater.insert(filedThenLater.end(), later.begin(), later.end());
+
+    struct Case {
+        const char *what;
+        std::function<void()> day;  // the day as the run finds it
+        std::string leased;
+        std::vector<Bytes> group;
+        Bytes daily;    // after the run
+        Bytes overlap;  // after the run
+    };
+    const std::vector<Case> cases{
+        {"the daily file, appended to", [&] { this->put(filed); }, file, later,
+         this->image(filedThenLater), {}},
+        {".overlap, which a rewrite appends to",
+         [&] {
+             this->put(filed);
+             this->put(setAside);
+         },
+         overlap, conflicts, this->image(filed), concat({concat(setAside), concat(conflicts)})},
+        {"a \"-tmp\" left by a run killed in its rewrite",
+         [&] {
+             fs::create_directories(fs::path(file).parent_path());
+             writeFile(file, this->image(unsorted));
+             writeFile(tmp, {});
+         },
+         tmp, later, this->image(filedThenLater), {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        c.day();
+
+        const LeaseHolder holder(c.leased);
+        ASSERT_EQ(holder.error(), 0) << std::strerror(holder.error());
+        const ChildResult child = runInChild([&] { this->put(c.group); });
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.err, "");
+        EXPECT_TRUE(holder.wasAsked());
+        EXPECT_TRUE(readFile(file) == c.daily);
+        EXPECT_TRUE(readFile(overlap) == c.overlap);
+        EXPECT_FALSE(fs::exists(tmp));
+    }
+}
+
+// Another process removes "-tmp", the mark of a rewrite due, right after
+// the rewrite opened it, whether or not it was the store's own: what the
+// store would have removed is gone, so the rewrite makes its "-tmp" afresh
+// and sorts the day. A second name of what stood there keeps its bytes.
+TYPED_TEST(StoreOpens, TmpRemovedAsTheRewriteOpensItIsNoObstacle)
+{
+    const auto filed = this->run(kMarch15 + 1000, 100);
+    const auto later = this->run(kMarch15 + 5000, 10, 500);
+    const std::string file = this->dailyFile(15);
+    const std::string tmp = file + "-tmp";
+    const std::string snapshot = this->base_ + "/snapshot";
+    std::vector<Bytes> unsorted = filed;
+    std::swap(unsorted[3], unsorted[4]);
+    std::vector<Bytes> sorted = filed;
+    sorted.insert(sorted.end(), later.begin(), later.end());
+
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "\"-tmp\" with a second name" : "\"-tmp\" of the store's own");
+        fs::remove_all(this->base_ + "/1998.03");
+        fs::remove(snapshot);
+        fs::create_directories(fs::path(file).parent_path());
+        writeFile(file, this->image(unsorted));
+        writeFile(tmp, {});  // left by a run killed in its rewrite
+        if (secondName) {
+            fs::create_hard_link(tmp, snapshot);
+        }
+
+        const ChildResult child = runInChild([&] {
+            afterOpen = [tmp](const std::string &path, int, int result) {
+                if (path != tmp || result < 0) {
+                    return false;
+                }
+                if (std::remove(tmp.c_str()) != 0) {
+                    std::perror("remove");
+                    _exit(98);
+                }
+                return true;
+            };
+            this->put(later);
+        });
+        EXPECT_EQ(child.status, 0);
+        EXPECT_EQ(child.err, "");
+        EXPECT_TRUE(readFile(file) == this->image(sorted));
+        EXPECT_FALSE(fs::exists(tmp));
+        if (secondName) {
+            EXPECT_TRUE(fs::exists(snapshot));
+            EXPECT_EQ(fs::file_size(snapshot), 0u);
+        }
+    }
+}
+
+// Whether this process holds a descriptor open on the file of status file.
+bool heldOpen(const struct stat &file)
+{
+    DIR *descriptors = opendir("/proc/self/fd");
+    if (descriptors == nullptr) {
+        std::perror("/proc/self/fd");
+        _exit(97);
+    }
+    bool held = false;
+    while (const dirent *entry = readdir(descriptors)) {
+        struct stat status;
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        if (entry->d_name[0] != '.' && fstatat(AT_FDCWD, link.c_str(), &status, 0) == 0 &&
+            status.st_dev == file.st_dev && status.st_ino == file.st_ino) {
+            held = true;
+        }
+    }
+    closedir(descriptors);
+    return held;
+}
+
+// Puts content at name as another process that copies a file into place
+// does (rm, then cp): removes what stands there, then creates a new file
+// and writes content into it. When the removal frees a file (it had no
+// other name, and no descriptor is open on it), the new file is reported
+// with the freed file's inode number, as a file system that reuses numbers
+// may give it.
+void copyInPlace(const std::string &name, const Bytes &content)
+{
+    struct stat old;
+    const bool stood = fstatat(AT_FDCWD, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (stood && unlink(name.c_str()) != 0) {
+        std::perror("unlink");
+        _exit(98);
+    }
+    const int fd = openat(AT_FDCWD, name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+    struct stat made;
+    if (fd < 0 || write(fd, content.data(), content.size()) != static_cast<ssize_t>(content.size()) ||
+        fstatat(fd, "", &made, AT_EMPTY_PATH) != 0 || syscall(SYS_close, fd) != 0) {
+        std::perror("copy");
+        _exit(98);
+    }
+    if (stood && old.st_nlink == 1 && !heldOpen(old)) {
+        renumbered = Renumbered{true, made.st_dev, made.st_ino, old.st_ino};
+    }
+}
+
+// Another process copies a file into place at a store name right after the
+// store closes the descriptor it first opened there, on a file system that
+// gives a freed file's inode number to the next file created (as ext4 may
+// do; the test reports numbers so). A name is compared only with a file
+// the store still holds open, whose number no other file can have, so what
+// that process put there is never renamed over, removed or written into,
+// and the daily file never loses its records to it.
+TYPED_TEST(StoreOpens, NameIsComparedOnlyWithAFileStillHeldOpen)
+{
+    const auto filed = this->run(kMarch15 + 1000, 100);
+    const auto restored = this->run(kMarch15 + 1000, 150, 3000);
+    const auto later = this->run(kMarch15 + 5000, 10, 500);
+    const Bytes stray = this->rec(kMarch15 + 1, 99);
+    const std::string file = this->dailyFile(15);
+    const std::string tmp = file + "-tmp";
+    std::vector<Bytes> unsorted = filed;
+    std::swap(unsorted[3], unsorted[4]);
+    std::vector<Bytes> sorted = filed;
+    sorted.insert(sorted.end(), later.begin(), later.end());
+    const auto unsortedDayWith = [&](const std::function<void()> &tmpMaker) {
+        return [&, tmpMaker] {
+            fs::create_directories(fs::path(file).parent_path());
+            writeFile(file, this->image(unsorted));
+            tmpMaker();
+        };
+    };
+
+    struct Case {
+        const char *what;
+        std::function<void()> day;  // the day as the run finds it
+        std::vector<Bytes> group;
+        std::string name;  // where the copy goes
+        Bytes copy;
+        Bytes daily;  // what the daily file holds after the run, when name is "-tmp"
+    };
+    const std::vector<Case> cases{
+        {"daily file restored after a rewrite closes it", [&] { this->put(filed); },
+         {later[1], later[0]}, file, this->image(restored), {}},
+        {"empty file put at \"-tmp\" after the rewrite closes it",
+         unsortedDayWith([&] { writeFile(tmp, {}); }), later, tmp, {}, this->image(sorted)},
+        {"file put at \"-tmp\" after the rewrite closes the FIFO it found there",
+         unsortedDayWith([&] { ASSERT_EQ(mkfifo(tmp.c_str(), 0666), 0); }), later, tmp, stray,
+         {}},
+        {"empty file put at a new daily file after its create closes its first descriptor",
+         [&] { fs::create_directories(fs::path(file).parent_path()); }, later, file, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(this->base_ + "/1998.03");
+        c.day();
+
+        const ChildResult child = runInChild([&] {
+            const std::string name = c.name;
+            const Bytes copy = c.copy;
+            int watched = -1;
+            afterOpen = [name, &watched](const std::string &path, int, int result) {
+                if (path != name || result < 0) {
+                    return false;
+                }
+                watched = result;
+                return true;
+            };
+            afterClose = [name, copy, &watched](int fd) {
+                if (fd != watched) {
+                    return false;
+                }
+                copyInPlace(name, copy);
+                return true;
+            };
+            this->put(c.group);
+        });
+        EXPECT_TRUE(readFile(c.name) == c.copy);
+        if (c.name == tmp && !c.daily.empty()) {
+            EXPECT_TRUE(readFile(file) == c.daily);
+        }
+        // An empty copy must be there, not merely read as empty.
+        EXPECT_TRUE(fs::exists(c.name)) << child.err;
     }
 }
 

@@ -17,15 +17,20 @@ scripts/setup.sh --big-endian
 
 toolchain=$root/cmake/s390x-linux-gnu.cmake
 
+# The build steps run without TMPDIR, as in scripts/test.sh: CMake cannot
+# read the compiler's scratch file paths when TMPDIR holds a quote. The
+# tests run with TMPDIR as it is.
+build_step() { env -u TMPDIR "$@"; }
+
 # GoogleTest, cross-built from Debian's sources into the build directory.
-cmake -S /usr/src/googletest -B "$build/googletest" \
+build_step cmake -S /usr/src/googletest -B "$build/googletest" \
   -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -DCMAKE_INSTALL_PREFIX="$build/googletest-install"
-cmake --build "$build/googletest" -j"$jobs"
-cmake --install "$build/googletest" >/dev/null
+build_step cmake --build "$build/googletest" -j"$jobs"
+build_step cmake --install "$build/googletest" >/dev/null
 
-cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+build_step cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DORV_HDF4=OFF -DORV_BENCH=OFF -DORV_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DGTest_DIR="$build/googletest-install/lib/cmake/GTest"
-cmake --build "$build" -j"$jobs"
+build_step cmake --build "$build" -j"$jobs"
 ctest --test-dir "$build" --no-tests=error --output-on-failure -j"$jobs" </dev/null

@@ -10,14 +10,20 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh --all
 jobs=$(nproc)
 
-cmake -S . -B build -DORV_WERROR=ON -DORV_TESTS=ON -DORV_BENCH=ON -DORV_SANITIZE=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j"$jobs"
+# The build steps run without TMPDIR, so the compilers make their scratch
+# files in /tmp: CMake reads their paths from the compiler's output while
+# it configures, and cannot read a path that holds a quote. The tests run
+# with TMPDIR as it is.
+build_step() { env -u TMPDIR "$@"; }
+
+build_step cmake -S . -B build -DORV_WERROR=ON -DORV_TESTS=ON -DORV_BENCH=ON -DORV_SANITIZE=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo
+build_step cmake --build build -j"$jobs"
 ctest --test-dir build --no-tests=error --output-on-failure -j"$jobs"
 
 export ASAN_OPTIONS=abort_on_error=0:halt_on_error=1:detect_leaks=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
-cmake -S . -B build-san -DORV_WERROR=ON -DORV_TESTS=ON -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=Debug
-cmake --build build-san -j"$jobs"
+build_step cmake -S . -B build-san -DORV_WERROR=ON -DORV_TESTS=ON -DORV_SANITIZE=ON -DORV_BENCH=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=Debug
+build_step cmake --build build-san -j"$jobs"
 ctest --test-dir build-san --no-tests=error --output-on-failure -j"$jobs"
 
 scripts/test-big-endian.sh

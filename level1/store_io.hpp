@@ -100,14 +100,16 @@ void closeFile(int descriptor, const char *path)
     }
 }
 
-// What a name reaches, compared with a file the store holds open.
-enum class AtName { HeldFile, OtherFile, Nothing };
+// What a name reaches, compared with a file the store holds open; Unknown
+// when the look failed for another reason than "no such file" (errno
+// tells which).
+enum class AtName { HeldFile, OtherFile, Nothing, Unknown };
 
 // Looks at path (without following a link there), gives what it saw in
 // seen when asked, and tells whether it reaches the file whose status is
 // held. The caller holds that file open until it has done what the look
 // decides, so the file cannot have given its inode number to another
-// (sameFile). A failure to look, other than "no such file", ends the run.
+// (sameFile).
 AtName whatStandsAt(const char *path, const struct stat &held, struct stat *seen = nullptr)
 {
     struct stat status;
@@ -117,10 +119,7 @@ AtName whatStandsAt(const char *path, const struct stat &held, struct stat *seen
         }
         return orv::level1::sameFile(status, held) ? AtName::HeldFile : AtName::OtherFile;
     }
-    if (errno != ENOENT) {
-        failOn("Unable to look for file", path);
-    }
-    return AtName::Nothing;
+    return errno == ENOENT ? AtName::Nothing : AtName::Unknown;
 }
 
 // Ends the run after a store name was found to reach another file than
@@ -141,7 +140,13 @@ AtName whatStandsAt(const char *path, const struct stat &held, struct stat *seen
 // check guards can follow the look at the name directly.
 void requireStillAt(const char *path, const struct stat &held)
 {
-    if (whatStandsAt(path, held) != AtName::HeldFile) {
+    switch (whatStandsAt(path, held)) {
+    case AtName::HeldFile:
+        return;
+    case AtName::Unknown:
+        failOn("Unable to look for file", path);
+    case AtName::OtherFile:
+    case AtName::Nothing:
         failReplaced(path);
     }
 }
@@ -209,6 +214,8 @@ int openOwnFile(const char *path)
             failReplaced(path);
         case AtName::Nothing:
             break;
+        case AtName::Unknown:
+            orv::level1::failToCreate(path);
         }
         close(descriptor);  // nothing was written through it
     } else if (errno != ENOENT) {

@@ -18,8 +18,8 @@ scripts/setup.sh --big-endian
 toolchain=$root/cmake/s390x-linux-gnu.cmake
 
 # The build steps run without TMPDIR, as in scripts/test.sh: CMake cannot
-# read the compiler's scratch file paths when TMPDIR holds a quote. The
-# tests run with TMPDIR as it is.
+# read the compiler's scratch file paths when TMPDIR holds a quote or a
+# semicolon. The tests run with TMPDIR as it is.
 build_step() { env -u TMPDIR "$@"; }
 
 # GoogleTest, cross-built from Debian's sources into the build directory.

@@ -12,8 +12,8 @@ jobs=$(nproc)
 
 # The build steps run without TMPDIR, so the compilers make their scratch
 # files in /tmp: CMake reads their paths from the compiler's output while
-# it configures, and cannot read a path that holds a quote. The tests run
-# with TMPDIR as it is.
+# it configures, and cannot read a path that holds a quote or a
+# semicolon. The tests run with TMPDIR as it is.
 build_step() { env -u TMPDIR "$@"; }
 
 build_step cmake -S . -B build -DORV_WERROR=ON -DORV_TESTS=ON -DORV_BENCH=ON -DORV_SANITIZE=OFF -DORV_HDF4=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo

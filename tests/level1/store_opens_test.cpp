@@ -90,6 +90,8 @@ struct Renumbered {
     ino_t reported = 0;
 };
 Renumbered renumbered;
+std::string failLstatOf;  // every lstat of this path fails, when not empty
+int failLstatWith = 0;
 
 int reportStatus(int result, struct stat *status)
 {
@@ -119,6 +121,10 @@ extern "C" int fstat(int fd, struct stat *status) noexcept
 
 extern "C" int lstat(const char *path, struct stat *status) noexcept
 {
+    if (!failLstatOf.empty() && failLstatOf == path) {
+        errno = failLstatWith;
+        return -1;
+    }
     return reportStatus(fstatat(AT_FDCWD, path, status, AT_SYMLINK_NOFOLLOW), status);
 }
 
@@ -134,6 +140,7 @@ protected:
         StoreTest<Build>::SetUp();
         failOpenOf.clear();
         failEveryOpen = false;
+        failLstatOf.clear();
         beforeOpen = nullptr;
         afterOpen = nullptr;
     }
@@ -360,6 +367,53 @@ TYPED_TEST(StoreOpens, TmpThatCannotBeOpenedStaysAndTheRewriteIsDoneLater)
             failOpenOf = tmp;
             failOpenWith = failure.error;
             failEveryOpen = true;
+            this->put(later);
+        });
+        EXPECT_EQ(child.status, 1);
+        EXPECT_EQ(child.err, this->createFailure(failure.reason, tmp));
+        EXPECT_TRUE(fs::is_regular_file(tmp));
+        std::vector<Bytes> appended = unsorted;
+        appended.insert(appended.end(), later.begin(), later.end());
+        EXPECT_TRUE(readFile(file) == this->image(appended));
+
+        this->put(laterStill);
+        std::vector<Bytes> sorted = records;
+        sorted.insert(sorted.end(), later.begin(), later.end());
+        sorted.insert(sorted.end(), laterStill.begin(), laterStill.end());
+        EXPECT_TRUE(readFile(file) == this->image(sorted));
+        EXPECT_FALSE(fs::exists(tmp));
+    }
+}
+
+// The same day, but what opens at "-tmp" cannot be looked at by its name
+// to tell whether it is the store's own: the run ends with the same
+// message and the look's reason, and "-tmp" stays for a later run.
+TYPED_TEST(StoreOpens, TmpThatCannotBeLookedAtStaysAndTheRewriteIsDoneLater)
+{
+    const auto records = this->run(kMarch15 + 1000, 20);
+    std::vector<Bytes> unsorted = records;
+    std::swap(unsorted[3], unsorted[4]);
+    const auto later = this->run(kMarch15 + 2000, 10, 500);
+    const auto laterStill = this->run(kMarch15 + 3000, 10, 900);
+    const std::string file = this->dailyFile(15);
+    const std::string tmp = file + "-tmp";
+    for (const Failure &failure : kFailures) {
+        SCOPED_TRACE(failure.reason);
+        fs::remove_all(this->base_ + "/1998.03");
+        fs::create_directories(fs::path(file).parent_path());
+        writeFile(file, this->image(unsorted));
+        writeFile(tmp, {});
+
+        const ChildResult child = runInChild([&] {
+            const int error = failure.error;
+            afterOpen = [tmp, error](const std::string &path, int, int result) {
+                if (path != tmp || result < 0) {
+                    return false;
+                }
+                failLstatOf = tmp;  // from the look that follows the open
+                failLstatWith = error;
+                return true;
+            };
             this->put(later);
         });
         EXPECT_EQ(child.status, 1);
